@@ -1,0 +1,349 @@
+// The edit of the pending entry fields: one visit per field, the keys of the edit
+// table, insert mode and its indicator, undo, Escape and validity conditions.
+#include <algorithm>
+#include <cctype>
+
+#include "console/console.h"
+#include "console/format.h"
+
+namespace ira::console {
+
+namespace {
+
+enum class Leave { kNone, kForward, kNext, kPrevious, kFirst, kLast, kEnd, kEscape, kUndo };
+
+bool is_number_placeholder(char p) { return p == '9' || p == '#' || p == '$' || p == '*'; }
+bool is_text_placeholder(char p) {
+  return p == '9' || p == '#' || p == 'A' || p == 'L' || p == 'N' || p == 'X' || p == 'Y' ||
+         p == '!';
+}
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper(int c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+
+}  // namespace
+
+// One run of the edit over the console's pending fields.
+class FieldEditor {
+ public:
+  explicit FieldEditor(Console& console) : con_(console) {}
+
+  void run() {
+    auto& fields = con_.fields_;
+    if (fields.empty()) return;
+    std::size_t current = 0;
+    for (;;) {
+      const Leave how = visit(fields[current]);
+      if (how == Leave::kEscape || how == Leave::kEnd) break;
+      if (how == Leave::kUndo) continue;
+      const std::size_t last = fields.size() - 1;
+      if (how == Leave::kForward) {
+        if (current == last) break;
+        ++current;
+      } else if (how == Leave::kNext) {
+        current = std::min(current + 1, last);
+      } else if (how == Leave::kPrevious) {
+        current = current == 0 ? 0 : current - 1;
+      } else if (how == Leave::kFirst) {
+        current = 0;
+      } else if (how == Leave::kLast) {
+        current = last;
+      }
+    }
+    con_.row_ = 23;
+    con_.col_ = 0;
+  }
+
+ private:
+  using Field = Console::Field;
+
+  bool is_number() const { return std::holds_alternative<double*>(field_->var); }
+  bool is_placeholder(std::size_t i) const {
+    if (i >= buf_.size() || i >= field_->picture.size()) return false;
+    const char p = field_->picture[i];
+    return is_number() ? is_number_placeholder(p) : is_text_placeholder(p);
+  }
+  // First placeholder at or after i (buf_.size() when none).
+  std::size_t next_from(std::size_t i) const {
+    while (i < buf_.size() && !is_placeholder(i)) ++i;
+    return i;
+  }
+  // Last placeholder before i, or npos.
+  std::size_t previous_before(std::size_t i) const {
+    while (i > 0) {
+      --i;
+      if (is_placeholder(i)) return i;
+    }
+    return std::string::npos;
+  }
+  std::size_t first() const { return next_from(0); }
+  std::size_t last() const {
+    const std::size_t p = previous_before(buf_.size());
+    return p == std::string::npos ? 0 : p;
+  }
+  // End of the run of placeholder positions that starts at or before i.
+  std::size_t run_end(std::size_t i) const {
+    while (i < buf_.size() && is_placeholder(i)) ++i;
+    return i;
+  }
+
+  void show(std::uint8_t attribute) {
+    con_.attribute_ = attribute;
+    con_.row_ = field_->row;
+    con_.col_ = field_->col;
+    con_.put_text(buf_);
+    con_.recompute_attribute();
+  }
+  void show_enhanced() {
+    show(pair_attribute(con_.slots_.enhanced, !con_.colour_display_));
+    place_cursor();
+  }
+  void place_cursor() {
+    int col = field_->col + static_cast<int>(std::min(pos_, buf_.size() ? buf_.size() - 1 : 0));
+    int row = field_->row;
+    row += col / 80;
+    col %= 80;
+    con_.row_ = row % 25;
+    con_.col_ = col;
+  }
+  void write_indicator() {
+    const char* text = con_.insert_mode_ ? "Ins" : "   ";
+    const std::uint8_t attr = con_.standard_attribute();
+    for (int i = 0; i < 3; ++i) con_.cells_.put(0, 60 + i, static_cast<std::uint8_t>(text[i]), attr);
+  }
+
+  void assign_from_buffer() {
+    if (auto* number = std::get_if<double*>(&field_->var)) {
+      std::string digits;
+      for (std::size_t i = 0; i < buf_.size(); ++i)
+        if (is_placeholder(i) || field_->picture[i] == '.') digits += buf_[i];
+      **number = text_to_number(digits);
+    } else {
+      std::string& text = *std::get<std::string*>(field_->var);
+      std::string value = buf_;
+      if (text.size() > buf_.size()) value += text.substr(buf_.size());
+      text = std::move(value);
+    }
+  }
+  void restore_entry_value() {
+    if (auto* number = std::get_if<double*>(&field_->var))
+      **number = std::get<double>(entry_);
+    else
+      *std::get<std::string*>(field_->var) = std::get<std::string>(entry_);
+  }
+
+  // Deletes the character at i, shifting the rest of its run left.
+  void delete_at(std::size_t i) {
+    if (!is_placeholder(i)) return;
+    const std::size_t end = run_end(i);
+    for (std::size_t k = i; k + 1 < end; ++k) buf_[k] = buf_[k + 1];
+    buf_[end - 1] = ' ';
+    changed_ = true;
+  }
+
+  bool accepts(int c, char p) const {
+    if (is_number()) return is_digit(c) || c == '+' || c == '-' || c == '.' || (c == ' ' && p == '#');
+    switch (p) {
+      case '9':
+        return is_digit(c);
+      case 'A':
+        return is_letter(c);
+      case 'N':
+        return is_letter(c) || is_digit(c);
+      case '#':
+        return is_digit(c) || c == ' ' || c == '+' || c == '-' || c == '.';
+      case 'L': {
+        const char u = upper(c);
+        return u == 'Y' || u == 'N' || u == 'T' || u == 'F';
+      }
+      case 'Y': {
+        const char u = upper(c);
+        return u == 'Y' || u == 'N';
+      }
+      default:  // "!", "X" and literal positions take any character
+        return true;
+    }
+  }
+
+  // Typing a character; returns how the field is left, kNone to stay.
+  Leave type(int c, bool first_key) {
+    if (pos_ >= buf_.size()) return Leave::kNone;
+    const char p = field_->picture[pos_];
+    if (!accepts(c, p)) return Leave::kNone;
+    if (is_number() && first_key) {
+      for (std::size_t i = 0; i < buf_.size(); ++i)
+        if (is_placeholder(i)) buf_[i] = ' ';
+      pos_ = first();
+    }
+    changed_ = true;
+    if (is_number() && c == '.') return type_point();
+    char ch = static_cast<char>(c);
+    if (p == '!' || p == 'Y') ch = upper(c);
+    if (con_.insert_mode_) {
+      const std::size_t end = run_end(pos_);
+      for (std::size_t k = end - 1; k > pos_; --k) buf_[k] = buf_[k - 1];
+    }
+    buf_[pos_] = ch;
+    pos_ = next_from(pos_ + 1);
+    return pos_ >= buf_.size() ? Leave::kForward : Leave::kNone;
+  }
+
+  // "." in a number field: the buffer is read as a number and written again with
+  // the picture; the cursor goes to the first place after the picture's point.
+  Leave type_point() {
+    std::string digits;
+    for (std::size_t i = 0; i < buf_.size(); ++i)
+      if (is_placeholder(i) || field_->picture[i] == '.') digits += buf_[i];
+    const double value = text_to_number(digits);
+    const auto sign = digits.find_first_not_of(' ');
+    const bool minus = sign != std::string::npos && digits[sign] == '-';
+    std::string text = number_with_picture(value, field_->picture);
+    text.resize(buf_.size(), ' ');
+    if (minus && text.find('-') == std::string::npos) {
+      // Keep a leading "-" typed before the point, in front of the first digit.
+      const auto digit = text.find_first_not_of(' ');
+      if (digit != std::string::npos && digit > 0 && is_placeholder(digit - 1)) text[digit - 1] = '-';
+    }
+    buf_ = text;
+    const auto point = field_->picture.find('.');
+    pos_ = point == std::string::npos ? buf_.size() : next_from(point + 1);
+    show_enhanced();
+    return pos_ >= buf_.size() ? Leave::kForward : Leave::kNone;
+  }
+
+  bool is_word_char(std::size_t i) const { return i < buf_.size() && buf_[i] != ' '; }
+
+  Leave handle(int key, bool first_key) {
+    if (key >= 32 && key <= 255) return type(key, first_key);
+    switch (key) {
+      case key::kEnter:
+        return Leave::kForward;
+      case key::kEscape:
+        return Leave::kEscape;
+      case key::kLeft: {
+        const std::size_t p = previous_before(pos_);
+        if (p != std::string::npos) pos_ = p;
+        return Leave::kNone;
+      }
+      case key::kRight: {
+        const std::size_t n = next_from(pos_ + 1);
+        if (n < buf_.size()) pos_ = n;
+        return Leave::kNone;
+      }
+      case key::kHome:
+        pos_ = first();
+        return Leave::kNone;
+      case key::kEnd: {
+        std::size_t after = 0;
+        for (std::size_t i = 0; i < buf_.size(); ++i)
+          if (is_placeholder(i) && buf_[i] != ' ') after = i + 1;
+        pos_ = std::min(next_from(after), last());
+        return Leave::kNone;
+      }
+      case key::kCtrlLeft: {
+        std::size_t p = pos_;
+        while (p > 0 && !is_word_char(p - 1)) --p;
+        while (p > 0 && is_word_char(p - 1)) --p;
+        pos_ = std::min(next_from(p), last());
+        return Leave::kNone;
+      }
+      case key::kCtrlRight: {
+        std::size_t p = pos_;
+        while (p < buf_.size() && is_word_char(p)) ++p;
+        while (p < buf_.size() && !is_word_char(p)) ++p;
+        pos_ = std::min(next_from(p), last());
+        return Leave::kNone;
+      }
+      case key::kBackspace: {
+        const std::size_t p = previous_before(pos_);
+        if (p == std::string::npos) return Leave::kNone;
+        pos_ = p;
+        delete_at(pos_);
+        return Leave::kNone;
+      }
+      case key::kDelete:
+        delete_at(pos_);
+        return Leave::kNone;
+      case key::kCtrlT: {
+        const std::size_t end = run_end(pos_);
+        std::size_t n = 0;
+        for (std::size_t i = pos_; i < end && buf_[i] != ' '; ++i) ++n;
+        for (std::size_t i = pos_ + n; i < end && buf_[i] == ' '; ++i) ++n;
+        for (std::size_t k = 0; k < n; ++k) delete_at(pos_);
+        return Leave::kNone;
+      }
+      case key::kCtrlY:
+        for (std::size_t i = pos_; i < buf_.size(); ++i)
+          if (is_placeholder(i)) buf_[i] = ' ';
+        changed_ = true;
+        return Leave::kNone;
+      case key::kCtrlU:
+        return Leave::kUndo;
+      case key::kInsert:
+        con_.insert_mode_ = !con_.insert_mode_;
+        write_indicator();
+        return Leave::kNone;
+      case key::kUp:
+        return Leave::kPrevious;
+      case key::kDown:
+      case key::kCtrlJ:
+        return Leave::kNext;
+      case key::kCtrlHome:
+        return Leave::kFirst;
+      case key::kPgUp:
+      case key::kPgDn:
+      case key::kCtrlEnd:  // also Ctrl+W, which sends the same code
+        return Leave::kEnd;
+      default:
+        return Leave::kNone;
+    }
+  }
+
+  // One visit of a field, from entering it to leaving it.
+  Leave visit(Field& field) {
+    for (;;) {
+      field_ = &field;
+      entry_ = std::visit([](auto* v) -> std::variant<double, std::string> { return *v; }, field.var);
+      buf_ = Console::field_text(field);
+      changed_ = false;
+      write_indicator();
+      pos_ = first();
+      show_enhanced();
+
+      Leave how = Leave::kNone;
+      bool first_key = true;
+      while (how == Leave::kNone) {
+        place_cursor();
+        const int key = con_.INKEY(0);
+        how = handle(key, first_key);
+        first_key = false;
+        if (how == Leave::kNone) show_enhanced();
+      }
+
+      if (changed_) assign_from_buffer();
+      con_.show_field(field);
+      switch (how) {
+        case Leave::kEscape:
+          restore_entry_value();
+          return how;
+        case Leave::kUndo:
+          restore_entry_value();
+          continue;
+        default:
+          if (field.valid && !field.valid()) continue;
+          return how;
+      }
+    }
+  }
+
+  Console& con_;
+  Field* field_ = nullptr;
+  std::variant<double, std::string> entry_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  bool changed_ = false;
+};
+
+void Console::edit_fields() { FieldEditor(*this).run(); }
+
+}  // namespace ira::console

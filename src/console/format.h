@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/value.h"
+
+// Number and text conversions and pictures.
+namespace ira::console {
+
+// Number to text: rounds the 16-significant-digit form half up at `decimals`,
+// right-aligns in `width`; too long gives `width` asterisks. Width <= 0 means 10;
+// decimals are clamped to 0..width-1.
+std::string number_to_text(double number, int width, int decimals = 0);
+
+// Text to number: the number at the start of the text, 0 when there is none.
+double text_to_number(std::string_view text);
+
+// A number written with a picture; the result is exactly as long as the picture.
+std::string number_with_picture(double number, std::string_view picture);
+
+// A text written with a picture; stops when the text or the picture ends.
+std::string text_with_picture(std::string_view text, std::string_view picture);
+
+// A value written without a picture (its default display form).
+std::string default_text(const Value& value);
+
+// A value written with a picture; an empty picture gives the default form.
+std::string value_with_picture(const Value& value, std::string_view picture);
+
+}  // namespace ira::console

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+// The system's dynamic values: no value, a text, a number or a logical.
+namespace ira::console {
+
+// A number with the display width and decimals it is written with when it has no picture.
+struct Number {
+  double value = 0;
+  int width = 10;
+  int decimals = 0;
+  friend bool operator==(const Number&, const Number&) = default;
+};
+
+// Texts are byte strings of code page 437 characters; they may hold any byte, 0 included.
+using Value = std::variant<std::monostate, std::string, Number, bool>;
+
+inline bool is_text(const Value& v) { return std::holds_alternative<std::string>(v); }
+inline bool is_number(const Value& v) { return std::holds_alternative<Number>(v); }
+inline bool is_logical(const Value& v) { return std::holds_alternative<bool>(v); }
+inline bool has_value(const Value& v) { return !std::holds_alternative<std::monostate>(v); }
+
+// The number, or 0 when the value is not a number.
+inline double number_or_zero(const Value& v) {
+  const auto* n = std::get_if<Number>(&v);
+  return n ? n->value : 0.0;
+}
+
+}  // namespace ira::console

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include "console/console.h"
+#include "main/state.h"
+
+namespace ira::main {
+
+// How the printed report hands back to the main loop.
+enum class Outcome { kExit, kNewValues };
+
+// The calculator: start-up, the main loop over the entry and result screen, and
+// the printed report.
+class Program {
+ public:
+  // `printer_ready` is the readiness check asked before a report is printed.
+  Program(console::Console& console, std::function<bool()> printer_ready);
+
+  // Runs from start-up until the user chooses exit.
+  void run();
+
+  const State& state() const { return state_; }
+
+ private:
+  // One pass of the main loop; false when the program is to end.
+  bool pass();
+  // The printed report for the P choice.
+  Outcome print_report();
+
+  console::Console& con_;
+  std::function<bool()> printer_ready_;
+  State state_;
+};
+
+}  // namespace ira::main

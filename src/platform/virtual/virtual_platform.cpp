@@ -1,0 +1,108 @@
+#include "platform/virtual/virtual_platform.h"
+
+#include <algorithm>
+
+namespace ira::platform::virt {
+
+void VirtualDisplay::present(const Frame& frame) {
+  ++presents_;
+  PresentedFrame f{};
+  std::copy(frame.cells.begin(), frame.cells.end(), f.cells.begin());
+  f.cursor_row = frame.cursor_row;
+  f.cursor_col = frame.cursor_col;
+  f.cursor_visible = frame.cursor_visible;
+  f.border = frame.border;
+  if (recording_) frames_.push_back(f);
+  last_ = f;
+}
+
+std::optional<int> VirtualKeyboard::next_key(std::optional<std::int64_t> deadline_cs) {
+  const bool poll = deadline_cs && *deadline_cs <= clock_.now_cs();
+  if (poll) {
+    if (!script_.empty()) {
+      if (auto* k = std::get_if<KeyStep>(&script_.front()); k && k->while_busy) {
+        const int code = k->code;
+        script_.pop_front();
+        return code;
+      }
+    }
+    return std::nullopt;
+  }
+  ++waits_;
+  for (;;) {
+    if (script_.empty()) {
+      if (!deadline_cs) throw ScriptEnd();
+      clock_.set_cs(*deadline_cs);
+      return std::nullopt;
+    }
+    ScriptStep& step = script_.front();
+    if (auto* k = std::get_if<KeyStep>(&step)) {
+      const int code = k->code;
+      script_.pop_front();
+      return code;
+    }
+    if (auto* i = std::get_if<IdleStep>(&step)) {
+      const std::int64_t now = clock_.now_cs();
+      if (deadline_cs && now + i->cs >= *deadline_cs) {
+        i->cs -= *deadline_cs - now;
+        clock_.set_cs(*deadline_cs);
+        if (i->cs <= 0) script_.pop_front();
+        return std::nullopt;
+      }
+      clock_.advance_cs(i->cs);
+      script_.pop_front();
+      continue;
+    }
+    ActionStep action = std::move(std::get<ActionStep>(step));
+    script_.pop_front();
+    action();
+  }
+}
+
+VirtualKeyboard& VirtualKeyboard::type(std::string_view text, bool while_busy) {
+  for (unsigned char c : text) script_.push_back(KeyStep{c, while_busy});
+  return *this;
+}
+
+VirtualKeyboard& VirtualKeyboard::key(int code, bool while_busy) {
+  script_.push_back(KeyStep{code, while_busy});
+  return *this;
+}
+
+VirtualKeyboard& VirtualKeyboard::idle(std::int64_t cs) {
+  script_.push_back(IdleStep{cs});
+  return *this;
+}
+
+VirtualKeyboard& VirtualKeyboard::then(ActionStep action) {
+  script_.push_back(std::move(action));
+  return *this;
+}
+
+PrinterWrite FakePrinter::write(std::span<const std::uint8_t> bytes) {
+  std::size_t n = bytes.size();
+  if (chunk_ != 0) n = std::min(n, chunk_);
+  PrinterWrite result;
+  result.status = n < bytes.size() ? PrinterWrite::Status::kAgain : PrinterWrite::Status::kOk;
+  if (fail_index_ && fail_times_ > 0 && *fail_index_ < bytes_.size() + n) {
+    n = *fail_index_ > bytes_.size() ? *fail_index_ - bytes_.size() : 0;
+    --fail_times_;
+    ++failures_;
+    result.status = PrinterWrite::Status::kFailed;
+  }
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+  result.written = n;
+  return result;
+}
+
+ReadResult MemoryFiles::read_all(const std::string& name) {
+  ++reads_;
+  auto it = files_.find(name);
+  if (it == files_.end() || it->second.empty()) return ReadResult{2};  // no such file
+  std::size_t& i = next_[name];
+  const ReadResult& r = it->second[std::min(i, it->second.size() - 1)];
+  ++i;
+  return r;
+}
+
+}  // namespace ira::platform::virt

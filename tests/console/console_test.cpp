@@ -1,0 +1,201 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/virtual/virtual_platform.h"
+#include "test_screen.h"
+
+namespace ira::console {
+namespace {
+
+using ira::testing::attrs_of;
+using ira::testing::row_attrs;
+using ira::testing::row_text;
+using platform::virt::VirtualPlatform;
+
+struct ConsoleTest : ::testing::Test {
+  VirtualPlatform vp;
+  Console con{vp.services};
+};
+
+TEST_F(ConsoleTest, StartsWithTheInitialColoursAndAVisibleCursor) {
+  EXPECT_EQ(con.SETCOLOR(), "W/N,I/N,N,N,I/N");
+  EXPECT_EQ(con.attribute(), 0x07);
+  EXPECT_TRUE(con.cursor_visible());
+  EXPECT_TRUE(con.ISCOLOR());
+  EXPECT_EQ(con.display_mode(), 3);
+}
+
+TEST_F(ConsoleTest, SetcolorReturnsThePreviousTextAndSetsOnlyTexts) {
+  con.set_colour("w/b");
+  EXPECT_EQ(con.SETCOLOR(Value{std::string("n/bg")}), "W/B,I/N,N,N,I/N");
+  EXPECT_EQ(con.SETCOLOR(), "N/BG,I/N,N,N,I/N");
+  EXPECT_EQ(con.SETCOLOR(Value{Number{3}}), "N/BG,I/N,N,N,I/N");
+  EXPECT_EQ(con.SETCOLOR(), "N/BG,I/N,N,N,I/N");
+  EXPECT_EQ(con.attribute(), 0x30);
+}
+
+TEST_F(ConsoleTest, ClearScreenBlanksEveryCellInTheStandardColour) {
+  con.set_colour("w/b");
+  con.position(10, 10);
+  con.clear_screen();
+  for (int r = 0; r < 25; ++r) {
+    EXPECT_EQ(row_text(con.cells(), r), std::string(80, ' '));
+    EXPECT_EQ(row_attrs(con.cells(), r, 0, 80), attrs_of(0x17, 80));
+  }
+  EXPECT_EQ(con.row(), 0);
+  EXPECT_EQ(con.col(), 0);
+}
+
+TEST_F(ConsoleTest, ClearScreenCollectsKeysTypedMeanwhile) {
+  vp.keyboard.type("ab", /*while_busy=*/true);
+  con.clear_screen();
+  EXPECT_EQ(con.keys_waiting(), 2u);
+  EXPECT_EQ(con.INKEY(0), 'a');
+}
+
+TEST_F(ConsoleTest, WritesWrapAtTheRightEdgeAndAfterTheLastRow) {
+  con.write_text(24, 78, "abcd");
+  EXPECT_EQ(row_text(con.cells(), 24).substr(78), "ab");
+  EXPECT_EQ(row_text(con.cells(), 0).substr(0, 2), "cd");
+  EXPECT_EQ(con.row(), 0);
+  EXPECT_EQ(con.col(), 2);
+}
+
+TEST_F(ConsoleTest, OutOfScreenPositionsAreIgnored) {
+  con.position(3, 4);
+  for (auto [r, c] : {std::pair{25, 0}, {0, 80}, {-1, 5}, {5, -1}}) {
+    con.position(r, c);
+    EXPECT_EQ(con.row(), 3) << r << "," << c;
+    EXPECT_EQ(con.col(), 4) << r << "," << c;
+  }
+}
+
+TEST_F(ConsoleTest, ClearToEndOfRowKeepsTheCursor) {
+  con.write_text(5, 0, std::string(80, 'x'));
+  con.set_colour("w/r");
+  con.position(5, 70);
+  con.clear_to_eol();
+  EXPECT_EQ(row_text(con.cells(), 5), std::string(70, 'x') + std::string(10, ' '));
+  EXPECT_EQ(row_attrs(con.cells(), 5, 70, 10), attrs_of(0x47, 10));
+  EXPECT_EQ(con.col(), 70);
+}
+
+TEST_F(ConsoleTest, FramesDrawTheOutlineOnly) {
+  con.write_text(3, 11, "inside");
+  con.set_colour("w/b+");
+  con.draw_frame(2, 10, 4, 20, FrameStyle::kDouble);
+  EXPECT_EQ(row_text(con.cells(), 2).substr(10, 11),
+            "\xC9" + std::string(9, '\xCD') + "\xBB");
+  EXPECT_EQ(row_text(con.cells(), 3).substr(10, 11), "\xBAinside   \xBA");
+  EXPECT_EQ(row_text(con.cells(), 4).substr(10, 11),
+            "\xC8" + std::string(9, '\xCD') + "\xBC");
+  EXPECT_EQ(row_attrs(con.cells(), 2, 10, 11), attrs_of(0x1F, 11));
+  EXPECT_EQ(con.cells().attr(3, 11), 0x07);  // the interior keeps its colour
+  EXPECT_EQ(con.row(), 3);
+  EXPECT_EQ(con.col(), 11);
+}
+
+TEST_F(ConsoleTest, DegenerateAndOutOfScreenFrames) {
+  con.draw_frame(5, 10, 5, 14, FrameStyle::kSingle);
+  EXPECT_EQ(row_text(con.cells(), 5).substr(10, 5), std::string(5, '\xC4'));
+  con.draw_frame(7, 30, 9, 30, FrameStyle::kSingle);
+  for (int r = 7; r <= 9; ++r) EXPECT_EQ(con.cells().ch(r, 30), 0xB3) << r;
+  con.draw_frame(12, 40, 12, 40, FrameStyle::kSingle);
+  EXPECT_EQ(con.cells().ch(12, 40), 0xC4);
+  // Top and left beyond the screen become 0, bottom and right clamp.
+  con.draw_frame(30, 90, 99, 99, FrameStyle::kSingle);
+  EXPECT_EQ(con.cells().ch(0, 0), 0xDA);
+  EXPECT_EQ(con.cells().ch(24, 79), 0xD9);
+  // Crossed coordinates draw nothing.
+  const auto before = con.cells().bytes();
+  con.draw_frame(10, 50, 8, 60, FrameStyle::kSingle);
+  EXPECT_EQ(con.cells().bytes(), before);
+}
+
+TEST_F(ConsoleTest, SavescreenAdjustsItsRectangle) {
+  con.write_text(5, 70, "0123456789");
+  const struct {
+    Value t, l, b, r;
+    std::size_t size;
+  } cases[] = {
+      {Number{0}, Number{0}, Number{24}, Number{79}, 4000},
+      {{}, {}, {}, {}, 4000},
+      {Number{5}, Number{70}, Number{3}, Number{90}, 20},
+      {Number{-3}, Number{-3}, Number{0}, Number{0}, 2},
+      {std::string("x"), Number{0}, Number{1}, Number{1}, 8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(con.SAVESCREEN(c.t, c.l, c.b, c.r).size(), c.size);
+  const std::string row5 = con.SAVESCREEN(Number{5}, Number{70}, Number{3}, Number{90});
+  EXPECT_EQ(row5.substr(0, 4), std::string("0\x07" "1\x07", 4));
+}
+
+TEST_F(ConsoleTest, TimedInkeyReturnsZeroAndKeepsLastkey) {
+  vp.keyboard.key('x');
+  EXPECT_EQ(con.INKEY(0), 'x');
+  const auto start = vp.clock.now_cs();
+  EXPECT_EQ(con.INKEY(2), 0);
+  EXPECT_EQ(vp.clock.now_cs() - start, 200);
+  EXPECT_EQ(con.LASTKEY(), 'x');
+}
+
+TEST_F(ConsoleTest, TimedInkeyTakesAKeyThatComesInTime) {
+  vp.keyboard.idle(50).key('k');
+  EXPECT_EQ(con.INKEY(1), 'k');
+  EXPECT_EQ(con.LASTKEY(), 'k');
+}
+
+TEST_F(ConsoleTest, TypeAheadHoldsSixteenKeysAndLosesTheRest) {
+  for (int i = 0; i < 20; ++i) vp.keyboard.key('a' + i, true);
+  con.poll_keyboard();
+  EXPECT_EQ(con.keys_waiting(), 16u);
+  EXPECT_EQ(con.INKEY(0), 'a');
+}
+
+TEST_F(ConsoleTest, SettingTheCapacityDiscardsWaitingKeys) {
+  vp.keyboard.type("abc", true).key('z');
+  con.set_typeahead_capacity(100);
+  EXPECT_EQ(con.keys_waiting(), 0u);
+  EXPECT_EQ(con.INKEY(0), 'z');
+}
+
+TEST_F(ConsoleTest, PresentsOnlyWhenTheProgramWaits) {
+  con.write_text(0, 0, "hello");
+  con.clear_screen();
+  EXPECT_EQ(vp.display.presents(), 0);
+  vp.keyboard.key('a');
+  con.write_text(1, 1, "shown");
+  con.INKEY(0);
+  ASSERT_EQ(vp.display.presents(), 1);
+  EXPECT_EQ(vp.display.last()->cells[2 * (80 + 1)], 's');
+}
+
+TEST(ConsoleMonochrome, ReportsMonochromeAndUnderlines) {
+  VirtualPlatform vp(/*colour=*/false);
+  Console con(vp.services);
+  EXPECT_FALSE(con.ISCOLOR());
+  EXPECT_EQ(con.display_mode(), 7);
+  con.set_colour("u/n");
+  EXPECT_EQ(con.attribute(), 0x01);
+}
+
+TEST_F(ConsoleTest, RetryPromptShowsOnRowZeroAndEndsOnN) {
+  con.write_text(0, 0, std::string(80, '#'));
+  vp.keyboard.type("q").type("n");
+  EXPECT_THROW(con.retry_prompt("Proc X line 1, oops"), ProgramEnd);
+  const std::string row = row_text(con.cells(), 0);
+  EXPECT_EQ(row.substr(0, 19), "Proc X line 1, oops");
+  EXPECT_EQ(row.substr(19, 46), std::string(46, ' '));
+  EXPECT_EQ(row.substr(65, 12), "Retry? (Y/N)");
+}
+
+TEST_F(ConsoleTest, RetryPromptClearsRowZeroOnY) {
+  vp.keyboard.type("Y");
+  con.position(7, 7);
+  con.retry_prompt("message");
+  EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
+  EXPECT_EQ(con.row(), 7);
+}
+
+}  // namespace
+}  // namespace ira::console

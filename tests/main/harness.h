@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "main/program.h"
+#include "platform/virtual/virtual_platform.h"
+#include "screenlib/library.h"
+
+namespace ira::testing {
+
+// The whole calculator on the virtual platform, run until its key script ends.
+struct ProgramRun {
+  explicit ProgramRun(bool colour = true) : vp(colour) {}
+
+  platform::virt::VirtualPlatform vp;
+  console::Console con{vp.services};
+  screenlib::Library lib{con};
+  main::Program program{con, [this] { return lib.P_READY(); }};
+
+  enum class End { kExit, kUserEnded, kScriptEnded };
+
+  End run() {
+    try {
+      program.run();
+      return End::kExit;
+    } catch (const console::ProgramEnd&) {
+      return End::kUserEnded;
+    } catch (const platform::virt::ScriptEnd&) {
+      return End::kScriptEnded;
+    }
+  }
+
+  std::string text(int row, int col, int n) const {
+    std::string t;
+    for (int c = col; c < col + n; ++c) t += static_cast<char>(con.cells().ch(row, c));
+    return t;
+  }
+  int attr(int row, int col) const { return con.cells().attr(row, col); }
+
+  // Runs `check` when the program next waits for a key, with the screen as shown then.
+  void at_next_wait(std::function<void()> check) { vp.keyboard.then(std::move(check)); }
+};
+
+}  // namespace ira::testing

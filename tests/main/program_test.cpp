@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "main/texts.h"
+
+namespace ira::main {
+namespace {
+
+using console::key::kEnter;
+using console::key::kEscape;
+using ira::testing::ProgramRun;
+
+// Contribution kept, rate 8.0, age 30: the worked example.
+void type_worked_example(ProgramRun& r) { r.vp.keyboard.key(kEnter).type("8.0").type("30"); }
+
+TEST(Program, FirstPaintOfTheEntryScreen) {
+  ProgramRun r;
+  bool checked = false;
+  r.at_next_wait([&] {
+    checked = true;
+    EXPECT_EQ(r.text(2, 13, 54), kTitleLine);
+    EXPECT_EQ(r.attr(2, 13), 0x5F);
+    EXPECT_EQ(r.text(3, 13, 54), kContactLine);
+    EXPECT_EQ(r.text(5, 20, 38), "This Program Will Compute the Value of");
+    EXPECT_EQ(r.attr(5, 20), 0x17);
+    EXPECT_EQ(r.text(6, 18, 42), "Your IRA at Age 60, Assuming That $  2,000");
+    EXPECT_EQ(r.attr(6, 55), 0x4F);  // being edited
+    EXPECT_EQ(r.text(7, 22, 35), "is Added at the First of Each Year.");
+    EXPECT_EQ(r.text(9, 22, 35), " Intrest is Compounded **Monthly** ");
+    EXPECT_EQ(r.attr(9, 22), 0x30);
+    EXPECT_EQ(r.text(11, 20, 38), "The Yearly Intrest Rate, Starting Age,");
+    EXPECT_EQ(r.text(12, 19, 41), "and IRA Contribution are User Selectable.");
+    EXPECT_EQ(r.text(1, 10, 1), "\xC9");
+    EXPECT_EQ(r.text(22, 69, 1), "\xBC");
+    EXPECT_EQ(r.attr(1, 10), 0x1F);
+    EXPECT_EQ(r.text(14, 12, 2), "\xDA\xC4");
+    EXPECT_EQ(r.text(21, 67, 1), "\xD9");
+    EXPECT_EQ(r.attr(0, 0), 0x17);  // cleared in white on blue
+    EXPECT_EQ(r.con.row(), 6);
+    EXPECT_EQ(r.con.col(), 54);
+  });
+  EXPECT_EQ(r.run(), ProgramRun::End::kScriptEnded);
+  EXPECT_TRUE(checked);
+}
+
+TEST(Program, WorkedExampleShowsTheTotalAndExitClearsTheScreen) {
+  ProgramRun r;
+  type_worked_example(r);
+  r.at_next_wait([&] {
+    EXPECT_EQ(r.text(15, 20, 34), "Enter Yearly Intrest Rate:    8.0");
+    EXPECT_EQ(r.text(16, 20, 32), "Enter Starting AGE to Begin: 30");
+    EXPECT_EQ(r.text(19, 17, 46), "Total Value of IRA at Age 60: $ ****259,288.05");
+    EXPECT_EQ(r.attr(19, 49), 0x6E);
+    EXPECT_EQ(r.text(23, 12, 55), "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT  ");
+    EXPECT_EQ(r.attr(23, 66), 0x4F);
+  });
+  r.vp.keyboard.type("e");
+  EXPECT_EQ(r.run(), ProgramRun::End::kExit);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(r.text(row, 0, 80), std::string(80, ' ')) << row;
+  EXPECT_EQ(r.attr(12, 40), 0x1F);
+}
+
+TEST(Program, TotalsOfTheWorkedExamples) {
+  const struct {
+    const char* keys;  // contribution, rate, age
+    const char* total;
+  } cases[] = {
+      {"\r8.030", "****259,288.05"},  {"\r8.059", "******2,166.00"},
+      {"\r0.030", "*****60,000.00"},  {"3000\r10.055", "*****20,423.85"},
+      {"1500\r5.540", "*****56,089.28"},
+      // 60 and above: nothing is projected, and the total shows 0.
+      {"\r8.060", "**********0.00"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun r;
+    r.vp.keyboard.type(c.keys);
+    std::string total;
+    r.at_next_wait([&] { total = r.text(19, 49, 14); });
+    r.run();
+    EXPECT_EQ(total, c.total) << c.keys;
+  }
+}
+
+TEST(Program, ContributionZeroSwitchesToNoYearlyContributions) {
+  ProgramRun r;
+  std::string offered;
+  r.vp.keyboard.type("0\r");
+  r.at_next_wait([&] { offered = r.text(6, 54, 6); });
+  type_worked_example(r);
+  std::string total;
+  r.at_next_wait([&] { total = r.text(19, 49, 14); });
+  r.vp.keyboard.type("N").type("\r\r\r");
+  std::string second;
+  r.at_next_wait([&] { second = r.text(19, 49, 14); });
+  r.run();
+  EXPECT_EQ(offered, " 2,000");
+  EXPECT_EQ(total, "*****21,871.46");
+  EXPECT_EQ(second, "*****21,871.46");  // the mode holds for the rest of the run
+  EXPECT_EQ(r.program.state().BYPASS, 1);
+}
+
+TEST(Program, NewValuesKeepThePreviousResultOnScreenAndOfferThePreviousInputs) {
+  ProgramRun r;
+  type_worked_example(r);
+  r.vp.keyboard.type("n");
+  r.at_next_wait([&] {
+    EXPECT_EQ(r.text(6, 54, 6), " 2,000");
+    EXPECT_EQ(r.text(15, 50, 4), " 8.0");
+    EXPECT_EQ(r.text(16, 50, 2), "30");
+    EXPECT_EQ(r.text(19, 49, 14), "****259,288.05");
+    EXPECT_EQ(r.text(23, 66, 1), "N");
+  });
+  r.vp.keyboard.key(kEnter).key(kEnter).type("40");
+  std::string total;
+  r.at_next_wait([&] { total = r.text(19, 49, 14); });
+  r.run();
+  EXPECT_EQ(total, "****102,475.92");
+}
+
+TEST(Program, ChoiceRefusesOtherLettersAndEscapeStartsANewPass) {
+  ProgramRun r;
+  type_worked_example(r);
+  r.vp.keyboard.type("x");
+  std::string after_x;
+  r.at_next_wait([&] { after_x = r.text(23, 66, 1); });
+  r.vp.keyboard.key(kEscape);
+  int row = -1, col = -1;
+  r.at_next_wait([&] {
+    row = r.con.row();
+    col = r.con.col();
+  });
+  r.run();
+  EXPECT_EQ(after_x, "X");
+  EXPECT_EQ(row, 6);  // back in the contribution field
+  EXPECT_EQ(col, 54);
+}
+
+TEST(Program, EscapeInTheEntryFieldsGoesOnWithTheValuesAsTheyStand) {
+  ProgramRun r;
+  r.vp.keyboard.type("5").key(kEscape);  // contribution edit ended, 2000 kept
+  r.vp.keyboard.type("6").key(kEscape);  // rate edit ended, 0 kept
+  std::string total;
+  r.at_next_wait([&] { total = r.text(19, 49, 14); });
+  r.run();
+  EXPECT_EQ(total, "****120,000.00");
+}
+
+}  // namespace
+}  // namespace ira::main

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "main/texts.h"
+
+namespace ira::main {
+namespace {
+
+using console::key::kEnter;
+using console::key::kEscape;
+using ira::testing::ProgramRun;
+
+// The report's header as printed rows 0 to 18 for a rate, an age and a contribution.
+std::vector<std::string> header(const std::string& rate, const std::string& age,
+                                const std::string& base) {
+  std::vector<std::string> lines(19);
+  lines[3] = std::string(4, ' ') + std::string(kReportContactLine);
+  lines[5] = std::string(11, ' ') + "This Program Will Compute the Value of Your IRA at Age 60,";
+  lines[6] = std::string(11, ' ') + "Assuming That $  " + base + " is Added at the First of Each Year.";
+  lines[8] = std::string(20, ' ') + "   Intrest is Compounded **Monthly**";
+  lines[10] = std::string(11, ' ') + "The Yearly Intrest Rate, Starting Age to Begin Computing,";
+  lines[11] = std::string(11, ' ') + "    and Yearly IRA Contribution are User Selectable.     ";
+  lines[13] = std::string(15, ' ') + "Yearly Intrest Rate Entered Was: [ " + rate + " ] Per Cent.";
+  lines[15] = std::string(12, ' ') + "Starting AGE to Begin Computation Was: [ " + age + " ] Years Old.";
+  lines[17] = std::string(10, ' ') + std::string(59, '*');
+  lines[18] = " ";
+  return lines;
+}
+
+std::string row(int age, const std::string& invested, const std::string& total) {
+  return std::string(10, ' ') + "At Age " + std::to_string(age) + ", $ " + invested +
+         " Was invested. TOTAL Return is $ " + total + " .";
+}
+
+// Printed lines joined as the printer receives them, with the closing eject.
+std::string printed(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) bytes += (i ? "\r\n" : "") + lines[i];
+  return bytes + "\f\r";
+}
+
+// The printer's bytes split into printed rows (the eject stays on the last row).
+std::vector<std::string> rows_of(const std::string& bytes) {
+  std::vector<std::string> rows(1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 2, "\r\n") == 0) {
+      rows.emplace_back();
+      ++i;
+    } else {
+      rows.back() += bytes[i];
+    }
+  }
+  return rows;
+}
+
+// Types contribution, rate and age, then P.
+void print_with(ProgramRun& r, const char* base, const char* rate, const char* age) {
+  r.vp.keyboard.type(base).key(kEnter).type(rate).type(age).type("p");
+}
+
+TEST(Report, WorkedExampleByteForByte) {
+  ProgramRun r;
+  print_with(r, "", "8.0", "30");
+  r.vp.keyboard.type("e");
+  EXPECT_EQ(r.run(), ProgramRun::End::kExit);
+  std::vector<std::string> lines = header("  8.0", "30", "2,000");
+  const char* totals[] = {"******2,166.00", "****259,288.05"};
+  lines.push_back(row(31, " 2,000", totals[0]));
+  const std::string bytes = r.vp.printer.text();
+  // First row and the whole header exactly; the last row on printer row 48.
+  EXPECT_EQ(bytes.substr(0, printed(lines).size() - 2), printed(lines).substr(0, printed(lines).size() - 2));
+  const auto rows = rows_of(bytes);
+  ASSERT_EQ(rows.size(), 49u);
+  EXPECT_EQ(rows[48], row(60, "60,000", totals[1]) + "\f\r");
+  EXPECT_EQ(rows[20], row(32, " 4,000", "******4,511.77"));
+  EXPECT_EQ(r.vp.printer.jobs_begun(), 1);
+  EXPECT_EQ(r.vp.printer.jobs_ended(), 1);
+}
+
+TEST(Report, SpacingDependsOnTheNumberOfYears) {
+  const struct {
+    const char* age;
+    int first_row, last_row, rows;
+  } cases[] = {
+      {"37", 19, 41, 23},  // 23 years: single spacing
+      {"38", 20, 62, 22},  // 22 years: double spacing
+      {"59", 20, 20, 1},
+      {"00", 19, 78, 60},
+  };
+  for (const auto& c : cases) {
+    ProgramRun r;
+    print_with(r, "", "8.0", c.age);
+    r.vp.keyboard.type("e");
+    r.run();
+    const auto rows = rows_of(r.vp.printer.text());
+    std::vector<int> table;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].find("At Age") != std::string::npos) table.push_back(static_cast<int>(i));
+    ASSERT_EQ(static_cast<int>(table.size()), c.rows) << c.age;
+    EXPECT_EQ(table.front(), c.first_row) << c.age;
+    EXPECT_EQ(table.back(), c.last_row) << c.age;
+    EXPECT_EQ(std::count(r.vp.printer.text().begin(), r.vp.printer.text().end(), '\f'), 1) << c.age;
+  }
+}
+
+TEST(Report, AgeFiftyNineGivesOneRow) {
+  ProgramRun r;
+  print_with(r, "", "8.0", "59");
+  r.vp.keyboard.type("e");
+  r.run();
+  const auto rows = rows_of(r.vp.printer.text());
+  ASSERT_EQ(rows.size(), 21u);
+  EXPECT_EQ(rows[20], row(60, " 2,000", "******2,166.00") + "\f\r");
+}
+
+TEST(Report, AgeSixtyPrintsTheHeaderAndEjects) {
+  ProgramRun r;
+  print_with(r, "", "8.0", "60");
+  r.vp.keyboard.type("e");
+  r.run();
+  EXPECT_EQ(r.vp.printer.text(), printed(header("  8.0", "60", "2,000")));
+}
+
+TEST(Report, NoYearlyContributionsKeepTheInvestedAmount) {
+  ProgramRun r;
+  r.vp.keyboard.type("0\r");
+  print_with(r, "3000", "8.0", "57");
+  r.vp.keyboard.type("e");
+  r.run();
+  const auto rows = rows_of(r.vp.printer.text());
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[20], row(58, " 3,000", "******3,249.00"));
+  EXPECT_EQ(rows[22], row(59, " 3,000", "******3,518.66"));
+  EXPECT_EQ(rows[24], row(60, " 3,000", "******3,810.71") + "\f\r");
+}
+
+TEST(Report, ContributionsGrowTheInvestedColumn) {
+  ProgramRun r;
+  print_with(r, "3000", "8.0", "57");
+  r.vp.keyboard.type("e");
+  r.run();
+  const auto rows = rows_of(r.vp.printer.text());
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[20].substr(23, 6), " 3,000");
+  EXPECT_EQ(rows[22].substr(23, 6), " 6,000");
+  EXPECT_EQ(rows[24].substr(23, 6), " 9,000");
+}
+
+TEST(Report, AfterwardsTheAgeIsSixtyAndTheTotalIsTheUnroundedLastRow) {
+  ProgramRun r;
+  print_with(r, "", "8.0", "30");
+  r.at_next_wait([&] {
+    EXPECT_EQ(r.program.state().AGEBGN, 60);
+    EXPECT_EQ(r.program.state().TOTVAL, 259288.0544236826);
+    EXPECT_EQ(r.program.state().YEARCMPT, 0);
+    EXPECT_EQ(r.text(23, 0, 55),
+              std::string(15, ' ') + "Enter [E] to EXIT or [N] for NEW Value  ");
+    EXPECT_EQ(r.text(19, 49, 14), "****259,288.05");  // the result screen stays
+  });
+  r.vp.keyboard.type("p");  // P is no longer offered: the cursor stays
+  r.vp.keyboard.type("n");
+  std::string age;
+  r.at_next_wait([&] { age = r.text(16, 50, 2); });
+  r.run();
+  EXPECT_EQ(age, "60");
+}
+
+TEST(Report, TwoReportsInOneRunEachStartAtTheTopOfTheForm) {
+  ProgramRun r;
+  print_with(r, "", "8.0", "59");
+  r.vp.keyboard.type("n");
+  print_with(r, "", "", "59");
+  r.vp.keyboard.type("e");
+  r.run();
+  std::vector<std::string> one = header("  8.0", "59", "2,000");
+  one.push_back("");
+  one.push_back(row(60, " 2,000", "******2,166.00"));
+  EXPECT_EQ(r.vp.printer.text(), printed(one) + printed(one));
+  EXPECT_EQ(r.vp.printer.jobs_ended(), 2);
+}
+
+TEST(Report, FailureThenYesResendsAndTheRestGoesToTheScreen) {
+  ProgramRun r;
+  const std::string full = printed(header("  8.0", "30", "2,000"));
+  const std::size_t row5 = full.find("This Program");
+  r.vp.printer.fail_at(row5 + 3);
+  print_with(r, "", "8.0", "30");
+  std::string prompt;
+  r.at_next_wait([&] { prompt = r.text(0, 0, 80); });
+  r.vp.keyboard.type("y");
+  r.at_next_wait([&] {
+    // Positioned writes after the retry landed on the screen; the table rows all
+    // fall on the row after the printer row where printing stopped.
+    EXPECT_EQ(r.text(13, 15, 51), "Yearly Intrest Rate Entered Was: [  8.0 ] Per Cent.");
+    EXPECT_EQ(r.text(6, 10, 68), row(60, "60,000", "****259,288.05").substr(10));
+    EXPECT_EQ(r.text(0, 0, 80), std::string(80, ' '));
+  });
+  r.vp.keyboard.type("e");
+  EXPECT_EQ(r.run(), ProgramRun::End::kExit);
+  EXPECT_EQ(prompt, "Proc IRA60 line 0, printer not ready" + std::string(29, ' ') + "Retry? (Y/N)   ");
+  const std::size_t end_of_row5 = full.find("\r\n", row5);
+  EXPECT_EQ(r.vp.printer.text(), full.substr(0, end_of_row5) + "\f\r");
+}
+
+TEST(Report, FailureThenNoEndsTheProgram) {
+  ProgramRun r;
+  r.vp.printer.fail_at(100);
+  print_with(r, "", "8.0", "30");
+  r.vp.keyboard.type("N");
+  EXPECT_EQ(r.run(), ProgramRun::End::kUserEnded);
+}
+
+TEST(Report, NotReadyThenEscapePrintsNothingAndStartsANewPass) {
+  ProgramRun r;
+  r.vp.printer.set_status(0x10);
+  print_with(r, "", "8.0", "30");
+  std::string box;
+  r.at_next_wait([&] { box = r.text(9, 23, 28); });
+  r.vp.keyboard.key(kEscape);
+  int row = -1;
+  r.at_next_wait([&] { row = r.con.row(); });
+  r.run();
+  EXPECT_EQ(box, "Printer apparantly not ready");
+  EXPECT_EQ(r.vp.printer.text(), "");
+  EXPECT_EQ(row, 6);
+}
+
+TEST(Report, PrinterMadeReadyWhileTheBoxIsShown) {
+  ProgramRun r;
+  r.vp.printer.set_status(0x10);
+  print_with(r, "", "8.0", "59");
+  r.vp.keyboard.then([&] { r.vp.printer.set_status(0x90); }).type(" ");
+  r.vp.keyboard.type("e");
+  EXPECT_EQ(r.run(), ProgramRun::End::kExit);
+  EXPECT_EQ(rows_of(r.vp.printer.text()).size(), 21u);
+}
+
+}  // namespace
+}  // namespace ira::main

@@ -11,6 +11,8 @@ namespace ira::console {
 
 namespace {
 
+constexpr int kMaxWidth = 255;
+
 constexpr int kDefaultWidth = 10;
 constexpr int kSignificantDigits = 16;
 // The longest number the text-to-number conversion reads, sign and point included.
@@ -64,6 +66,8 @@ std::string picture_source(double number, int integer_places, int decimals) {
 
 std::string number_to_text(double number, int width, int decimals) {
   if (width <= 0) width = kDefaultWidth;
+  // Widths travel in one byte in stored values; wider ones would only cost memory.
+  if (width > kMaxWidth) width = kMaxWidth;
   if (decimals < 0) decimals = 0;
   if (decimals >= width) decimals = width - 1;
   const auto too_long = [width] { return std::string(static_cast<std::size_t>(width), '*'); };

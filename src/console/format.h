@@ -9,7 +9,8 @@
 namespace ira::console {
 
 // Number to text: rounds the 16-significant-digit form half up at `decimals`,
-// right-aligns in `width`; too long gives `width` asterisks. Width <= 0 means 10;
+// right-aligns in `width`; too long gives `width` asterisks. Width <= 0 means 10,
+// widths above 255 count as 255;
 // decimals are clamped to 0..width-1.
 std::string number_to_text(double number, int width, int decimals = 0);
 

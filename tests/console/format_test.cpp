@@ -61,7 +61,9 @@ TEST(FormatTest, NumberToText) {
         << "number: " << c.number << " width: " << c.width << " decimals: " << c.decimals;
   }
   EXPECT_EQ(number_to_text(5, 2), " 5") << "default decimals are 0";
-  EXPECT_EQ(number_to_text(1e300, 400).substr(399 - 300), "1" + std::string(300, '0'));
+  // Widths are capped at 255, so a number needing more integer digits gives asterisks.
+  EXPECT_EQ(number_to_text(1e300, 400), std::string(255, '*'));
+  EXPECT_EQ(number_to_text(1e200, 255).substr(254 - 200), "1" + std::string(200, '0'));
 }
 
 TEST(FormatTest, TextToNumber) {

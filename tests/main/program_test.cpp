@@ -47,8 +47,8 @@ TEST(Program, WorkedExampleShowsTheTotalAndExitClearsTheScreen) {
   ProgramRun r;
   type_worked_example(r);
   r.at_next_wait([&] {
-    EXPECT_EQ(r.text(15, 20, 34), "Enter Yearly Intrest Rate:    8.0");
-    EXPECT_EQ(r.text(16, 20, 32), "Enter Starting AGE to Begin: 30");
+    EXPECT_EQ(r.text(15, 20, 34), "Enter Yearly Intrest Rate:     8.0");
+    EXPECT_EQ(r.text(16, 20, 32), "Enter Starting AGE to Begin:  30");
     EXPECT_EQ(r.text(19, 17, 46), "Total Value of IRA at Age 60: $ ****259,288.05");
     EXPECT_EQ(r.attr(19, 49), 0x6E);
     EXPECT_EQ(r.text(23, 12, 55), "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT  ");
@@ -143,6 +143,26 @@ TEST(Program, EscapeInTheEntryFieldsGoesOnWithTheValuesAsTheyStand) {
   r.at_next_wait([&] { total = r.text(19, 49, 14); });
   r.run();
   EXPECT_EQ(total, "****120,000.00");
+}
+
+TEST(Program, EditingKeysAcrossTheFields) {
+  namespace k = console::key;
+  ProgramRun r;
+  // " 2,000" -> "40,105" with movement, deletion and insert keys.
+  for (int key : {k::kRight, k::kRight, k::kLeft, k::kDelete, k::kHome}) r.vp.keyboard.key(key);
+  r.vp.keyboard.type("40");
+  for (int key : {k::kEnd, k::kBackspace, k::kBackspace, k::kInsert}) r.vp.keyboard.key(key);
+  r.vp.keyboard.type("1").key(k::kCtrlLeft).key(k::kCtrlRight).type("5");
+  // Down to the age, 3, back to the rate with Ctrl+Home, then rate and age.
+  r.vp.keyboard.key(k::kDown).type("3").key(k::kCtrlHome).type("8.0").type("30");
+  std::string base, total;
+  r.at_next_wait([&] {
+    base = r.text(6, 54, 6);
+    total = r.text(19, 49, 14);
+  });
+  r.run();
+  EXPECT_EQ(base, "40,105");
+  EXPECT_EQ(total, "**5,199,373.71");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ std::vector<std::string> header(const std::string& rate, const std::string& age,
   lines[13] = std::string(15, ' ') + "Yearly Intrest Rate Entered Was: [ " + rate + " ] Per Cent.";
   lines[15] = std::string(12, ' ') + "Starting AGE to Begin Computation Was: [ " + age + " ] Years Old.";
   lines[17] = std::string(10, ' ') + std::string(59, '*');
-  lines[18] = " ";
+  lines[18] = "  ";  // a blank written at column 1
   return lines;
 }
 
@@ -66,7 +67,7 @@ TEST(Report, WorkedExampleByteForByte) {
   print_with(r, "", "8.0", "30");
   r.vp.keyboard.type("e");
   EXPECT_EQ(r.run(), ProgramRun::End::kExit);
-  std::vector<std::string> lines = header("  8.0", "30", "2,000");
+  std::vector<std::string> lines = header(" 8.0", "30", "2,000");
   const char* totals[] = {"******2,166.00", "****259,288.05"};
   lines.push_back(row(31, " 2,000", totals[0]));
   const std::string bytes = r.vp.printer.text();
@@ -102,7 +103,8 @@ TEST(Report, SpacingDependsOnTheNumberOfYears) {
     ASSERT_EQ(static_cast<int>(table.size()), c.rows) << c.age;
     EXPECT_EQ(table.front(), c.first_row) << c.age;
     EXPECT_EQ(table.back(), c.last_row) << c.age;
-    EXPECT_EQ(std::count(r.vp.printer.text().begin(), r.vp.printer.text().end(), '\f'), 1) << c.age;
+    const std::string bytes = r.vp.printer.text();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), 1) << c.age;
   }
 }
 
@@ -121,7 +123,7 @@ TEST(Report, AgeSixtyPrintsTheHeaderAndEjects) {
   print_with(r, "", "8.0", "60");
   r.vp.keyboard.type("e");
   r.run();
-  EXPECT_EQ(r.vp.printer.text(), printed(header("  8.0", "60", "2,000")));
+  EXPECT_EQ(r.vp.printer.text(), printed(header(" 8.0", "60", "2,000")));
 }
 
 TEST(Report, NoYearlyContributionsKeepTheInvestedAmount) {
@@ -161,7 +163,7 @@ TEST(Report, AfterwardsTheAgeIsSixtyAndTheTotalIsTheUnroundedLastRow) {
     EXPECT_EQ(r.text(19, 49, 14), "****259,288.05");  // the result screen stays
   });
   r.vp.keyboard.type("p");  // P is no longer offered: the cursor stays
-  r.vp.keyboard.type("n");
+  r.vp.keyboard.type("n").key(kEnter);  // the age field is shown again after the contribution
   std::string age;
   r.at_next_wait([&] { age = r.text(16, 50, 2); });
   r.run();
@@ -172,10 +174,10 @@ TEST(Report, TwoReportsInOneRunEachStartAtTheTopOfTheForm) {
   ProgramRun r;
   print_with(r, "", "8.0", "59");
   r.vp.keyboard.type("n");
-  print_with(r, "", "", "59");
+  print_with(r, "", "\r", "59");
   r.vp.keyboard.type("e");
   r.run();
-  std::vector<std::string> one = header("  8.0", "59", "2,000");
+  std::vector<std::string> one = header(" 8.0", "59", "2,000");
   one.push_back("");
   one.push_back(row(60, " 2,000", "******2,166.00"));
   EXPECT_EQ(r.vp.printer.text(), printed(one) + printed(one));
@@ -184,7 +186,7 @@ TEST(Report, TwoReportsInOneRunEachStartAtTheTopOfTheForm) {
 
 TEST(Report, FailureThenYesResendsAndTheRestGoesToTheScreen) {
   ProgramRun r;
-  const std::string full = printed(header("  8.0", "30", "2,000"));
+  const std::string full = printed(header(" 8.0", "30", "2,000"));
   const std::size_t row5 = full.find("This Program");
   r.vp.printer.fail_at(row5 + 3);
   print_with(r, "", "8.0", "30");
@@ -192,10 +194,14 @@ TEST(Report, FailureThenYesResendsAndTheRestGoesToTheScreen) {
   r.at_next_wait([&] { prompt = r.text(0, 0, 80); });
   r.vp.keyboard.type("y");
   r.at_next_wait([&] {
-    // Positioned writes after the retry landed on the screen; the table rows all
-    // fall on the row after the printer row where printing stopped.
+    // Positioned writes after the retry landed on the screen. The printer row stays
+    // at 5, where printing stopped: each table row starts on row 6 and its later
+    // writes, placed at the printer row, land on row 5.
     EXPECT_EQ(r.text(13, 15, 51), "Yearly Intrest Rate Entered Was: [  8.0 ] Per Cent.");
-    EXPECT_EQ(r.text(6, 10, 68), row(60, "60,000", "****259,288.05").substr(10));
+    EXPECT_EQ(r.text(6, 10, 12), "At Age 60, $");
+    EXPECT_EQ(r.text(5, 23, 6), "60,000");
+    EXPECT_EQ(r.text(5, 30, 31), "Was invested. TOTAL Return is $");
+    EXPECT_EQ(r.text(5, 62, 16), "****259,288.05 .");
     EXPECT_EQ(r.text(0, 0, 80), std::string(80, ' '));
   });
   r.vp.keyboard.type("e");

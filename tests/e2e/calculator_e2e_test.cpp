@@ -1,0 +1,92 @@
+// The real ira60 binary in a real terminal (tmux at 80 x 25).
+#include <gtest/gtest.h>
+
+#include "tmux_session.h"
+
+namespace ira::e2e {
+namespace {
+
+bool contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+// The terminal was given back: normal screen, cursor shown.
+void expect_terminal_restored(const TmuxSession& s) {
+  EXPECT_EQ(s.format("#{alternate_on}"), "0");
+  EXPECT_EQ(s.format("#{cursor_flag}"), "1");
+}
+
+TEST(CalculatorE2E, WorkedExampleNewValuesAndExit) {
+  TmuxSession s({});
+  ASSERT_TRUE(s.wait_for_text("Your IRA at Age 60, Assuming That $  2,000"));
+  EXPECT_EQ(s.format("#{alternate_on}"), "1");
+  s.keys("Enter");
+  s.type("8.0");
+  s.type("30");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05"));
+  const auto rows = s.screen();
+  EXPECT_TRUE(contains(rows[15], "Enter Yearly Intrest Rate:     8.0")) << rows[15];
+  EXPECT_TRUE(contains(rows[16], "Enter Starting AGE to Begin:  30")) << rows[16];
+  EXPECT_TRUE(contains(rows[23], "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT")) << rows[23];
+  EXPECT_TRUE(contains(rows[1], "╔══")) << rows[1];
+  EXPECT_TRUE(contains(rows[14], "┌──")) << rows[14];
+
+  // Colours as the terminal shows them (256-colour palette entries nearest the PC
+  // colours): the banner bright white on magenta, the screen white on blue, the
+  // fields yellow on brown.
+  const auto coloured = s.screen(true);
+  std::string all;
+  for (const auto& line : coloured) all += line + "\n";
+  for (const char* sgr : {"38;5;231", "48;5;127", "48;5;19", "38;5;227", "48;5;130"})
+    EXPECT_TRUE(contains(all, sgr)) << sgr;
+  EXPECT_TRUE(contains(coloured[2], "48;5;127")) << coloured[2];
+  EXPECT_TRUE(contains(coloured[19], "48;5;130")) << coloured[19];
+
+  s.type("n");
+  s.keys("Enter");
+  s.keys("Enter");
+  s.type("40");
+  ASSERT_TRUE(s.wait_for_text("****102,475.92"));
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+class EditingKeysE2E : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EditingKeysE2E, EveryEditingKeyArrives) {
+  TmuxSession::Options options;
+  options.term = GetParam();
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  // " 2,000" -> "40,105", then a Down / Ctrl+Home round trip in the rate and age fields.
+  s.keys("Right Right Left DC Home");
+  s.type("40");
+  s.keys("End BSpace BSpace IC");
+  ASSERT_TRUE(s.wait_for_text("Ins"));
+  s.type("1");
+  s.keys("C-Left C-Right");
+  s.type("5");
+  ASSERT_TRUE(s.wait_for_text("Assuming That $ 40,105"));
+  s.keys("Down");
+  s.type("3");
+  s.keys("C-Home");
+  s.type("8.0");
+  s.type("30");
+  ASSERT_TRUE(s.wait_for_text("$ **5,199,373.71")) << s.row(19);
+  // PgDn keeps the values of a whole pass.
+  s.type("N");
+  s.keys("PgDn");
+  s.keys("PgDn");
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, EditingKeysE2E,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"));
+
+}  // namespace
+}  // namespace ira::e2e

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ira::e2e {
+
+// Runs a shell command and returns what it printed.
+inline std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// Quotes a word for the shell.
+inline std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The real ira60 binary in a tmux pane of its own server, typed at and read back
+// as a person would.
+class TmuxSession {
+ public:
+  struct Options {
+    std::string term = "tmux-256color";
+    std::map<std::string, std::string> env;
+    std::filesystem::path dir;  // current directory of the program; a fresh one when empty
+    int width = 80;
+    int height = 25;
+    std::string command;  // instead of the calculator
+  };
+
+  explicit TmuxSession(Options options) : options_(std::move(options)) {
+    static int counter = 0;
+    socket_ = "ira60-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    if (options_.dir.empty()) {
+      options_.dir = std::filesystem::temp_directory_path() / socket_;
+      std::filesystem::create_directories(options_.dir);
+      own_dir_ = true;
+    }
+    std::string program = "exec env TERM=" + quote(options_.term) + " LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    for (const auto& [k, v] : options_.env) program += " " + quote(k + "=" + v);
+    program += " " + (options_.command.empty() ? quote(IRA60_BINARY) : options_.command);
+    tmux("-f /dev/null start-server \\; set -g remain-on-exit on \\; set -g status off \\; "
+         "new-session -d -x " + std::to_string(options_.width) + " -y " +
+         std::to_string(options_.height) + " -c " + quote(options_.dir.string()) + " " +
+         quote(program));
+  }
+  ~TmuxSession() {
+    tmux("kill-server");
+    if (own_dir_) {
+      std::error_code ec;
+      std::filesystem::remove_all(options_.dir, ec);
+    }
+  }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  const std::filesystem::path& dir() const { return options_.dir; }
+
+  // tmux command on this session's server.
+  std::string tmux(const std::string& args) const {
+    return run("tmux -u -L " + socket_ + " " + args + " 2>&1");
+  }
+  // Sends keys by tmux name ("Enter", "C-Left", ...) or literal text with -l.
+  void keys(const std::string& names) const { tmux("send-keys -t 0 " + names); }
+  void type(const std::string& text) const { tmux("send-keys -t 0 -l " + quote(text)); }
+
+  // The pane's rows; with escapes, the SGR sequences of the colours too.
+  std::vector<std::string> screen(bool escapes = false) const {
+    const std::string out = tmux(std::string("capture-pane -p -N -t 0") + (escapes ? " -e" : ""));
+    std::vector<std::string> rows(1);
+    for (char c : out) {
+      if (c == '\n')
+        rows.emplace_back();
+      else
+        rows.back() += c;
+    }
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+  std::string row(int r, bool escapes = false) const {
+    const auto rows = screen(escapes);
+    return r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : std::string();
+  }
+  // A tmux format of the pane, such as "#{alternate_on}".
+  std::string format(const std::string& f) const {
+    std::string out = tmux("display -p -t 0 " + quote(f));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  bool dead() const { return format("#{pane_dead}") == "1"; }
+  std::optional<int> exit_status() const {
+    if (!dead()) return std::nullopt;
+    const std::string s = format("#{pane_dead_status}");
+    return s.empty() ? std::nullopt : std::optional<int>(std::stoi(s));
+  }
+  int pid() const { return std::stoi(format("#{pane_pid}")); }
+
+  // Polls until `ready` holds; false after `limit` (a guard against hangs, not a timing check).
+  bool wait_until(const std::function<bool()>& ready,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ready();
+  }
+  // Waits until the screen shows `text` somewhere.
+  bool wait_for_text(const std::string& text,
+                     std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    return wait_until([&] {
+      for (const auto& r : screen())
+        if (r.find(text) != std::string::npos) return true;
+      return false;
+    }, limit);
+  }
+  bool wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    return wait_until([&] { return dead(); }, limit);
+  }
+
+ private:
+  Options options_;
+  std::string socket_;
+  bool own_dir_ = false;
+};
+
+}  // namespace ira::e2e

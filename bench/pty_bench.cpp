@@ -50,7 +50,8 @@ Child spawn(const std::vector<std::string>& argv) {
 
 // Reads until the output has been quiet for `quiet`, or `limit` has passed.
 // Returns the bytes read; `first_byte` gets the time the first of them came.
-std::string read_until_quiet(int fd, std::chrono::milliseconds quiet, std::chrono::milliseconds limit,
+std::string read_until_quiet(int fd, std::chrono::milliseconds quiet,
+                             std::chrono::milliseconds limit,
                              Clock::time_point* first_byte = nullptr) {
   std::string out;
   const auto end = Clock::now() + limit;
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
     ira_bytes = a.bytes;
     ira_kb = std::max(ira_kb, a.peak_kb);
     if (have_dialog) {
-      const StartFigures d = measure_start({"dialog", "--msgbox", "ira60 benchmark reference", "8", "40"});
+      const StartFigures d =
+          measure_start({"dialog", "--msgbox", "ira60 benchmark reference", "8", "40"});
       dialog_ms.push_back(d.ms_to_first_paint);
       dialog_bytes = d.bytes;
       dialog_kb = std::max(dialog_kb, d.peak_kb);
@@ -162,8 +164,10 @@ int main(int argc, char** argv) {
   measure_start({argv[1]}, &c);
   auto send = [&](const char* bytes) {
     const long long before = cpu_ns(c.pid);
-    if (write(c.fd, bytes, std::char_traits<char>::length(bytes)) < 0) return std::pair{0.0, std::size_t{0}};
-    const std::string out = read_until_quiet(c.fd, std::chrono::milliseconds(30), std::chrono::seconds(2));
+    if (write(c.fd, bytes, std::char_traits<char>::length(bytes)) < 0)
+      return std::pair{0.0, std::size_t{0}};
+    const std::string out =
+        read_until_quiet(c.fd, std::chrono::milliseconds(30), std::chrono::seconds(2));
     return std::pair{(cpu_ns(c.pid) - before) / 1000.0, out.size()};
   };
   send("\x1b[H");  // Home
@@ -183,13 +187,15 @@ int main(int argc, char** argv) {
   std::printf("ira60 first paint: %.2f ms (median of %zu), %zu bytes, peak RSS %ld kB\n",
               median(ira_ms), ira_ms.size(), ira_bytes, std::max(ira_kb, run_kb));
   if (have_dialog)
-    std::printf("dialog --msgbox first paint: %.2f ms (median of %zu), %zu bytes, peak RSS %ld kB\n",
-                median(dialog_ms), dialog_ms.size(), dialog_bytes, dialog_kb);
+    std::printf(
+        "dialog --msgbox first paint: %.2f ms (median of %zu), %zu bytes, peak RSS %ld kB\n",
+        median(dialog_ms), dialog_ms.size(), dialog_bytes, dialog_kb);
   else
     std::printf("dialog not installed: no reference figures\n");
-  std::printf("typed digit (one cell changes): median %.0f bytes, max %.0f bytes, median CPU %.1f us\n",
-              median(digit_bytes), *std::max_element(digit_bytes.begin(), digit_bytes.end()),
-              median(digit_us));
+  std::printf(
+      "typed digit (one cell changes): median %.0f bytes, max %.0f bytes, median CPU %.1f us\n",
+      median(digit_bytes), *std::max_element(digit_bytes.begin(), digit_bytes.end()),
+      median(digit_us));
   std::printf("Left (cursor only): median %.0f bytes, median CPU %.1f us\n", median(left_bytes),
               median(left_us));
   std::vector<double> all = digit_us;

@@ -13,18 +13,38 @@
 namespace {
 
 // Control bytes of the input stand for the keys without a character.
-constexpr int kKeys[32] = {
-    ira::console::key::kEnter,     ira::console::key::kEscape,   ira::console::key::kLeft,
-    ira::console::key::kRight,     ira::console::key::kHome,     ira::console::key::kEnd,
-    ira::console::key::kUp,        ira::console::key::kDown,     ira::console::key::kBackspace,
-    ira::console::key::kDelete,    ira::console::key::kInsert,   ira::console::key::kCtrlLeft,
-    ira::console::key::kCtrlRight, ira::console::key::kCtrlHome, ira::console::key::kCtrlEnd,
-    ira::console::key::kPgUp,      ira::console::key::kPgDn,     ira::console::key::kCtrlT,
-    ira::console::key::kCtrlY,     ira::console::key::kCtrlU,    ira::console::key::kCtrlJ,
-    ira::console::key::kF1,        -1,                           -20,
-    ira::console::key::kTab,       ira::console::key::kCtrlPgUp, 256 + 0x2E,
-    0,                             'e',                          'p',
-    'n',                           'y'};
+constexpr int kKeys[32] = {ira::console::key::kEnter,
+                           ira::console::key::kEscape,
+                           ira::console::key::kLeft,
+                           ira::console::key::kRight,
+                           ira::console::key::kHome,
+                           ira::console::key::kEnd,
+                           ira::console::key::kUp,
+                           ira::console::key::kDown,
+                           ira::console::key::kBackspace,
+                           ira::console::key::kDelete,
+                           ira::console::key::kInsert,
+                           ira::console::key::kCtrlLeft,
+                           ira::console::key::kCtrlRight,
+                           ira::console::key::kCtrlHome,
+                           ira::console::key::kCtrlEnd,
+                           ira::console::key::kPgUp,
+                           ira::console::key::kPgDn,
+                           ira::console::key::kCtrlT,
+                           ira::console::key::kCtrlY,
+                           ira::console::key::kCtrlU,
+                           ira::console::key::kCtrlJ,
+                           ira::console::key::kF1,
+                           -1,
+                           -20,
+                           ira::console::key::kTab,
+                           ira::console::key::kCtrlPgUp,
+                           256 + 0x2E,
+                           0,
+                           'e',
+                           'p',
+                           'n',
+                           'y'};
 
 }  // namespace
 

@@ -31,7 +31,9 @@ Console::Console(platform::Platform& platform)
   recompute_attribute();
 }
 
-void Console::recompute_attribute() { attribute_ = standard_attribute(); }
+void Console::recompute_attribute() {
+  attribute_ = standard_attribute();
+}
 
 std::uint8_t Console::standard_attribute() const {
   return pair_attribute(slots_.standard, !colour_display_);
@@ -42,7 +44,9 @@ void Console::set_colour(std::string_view colour_string) {
   recompute_attribute();
 }
 
-std::string Console::SETCOLOR() const { return canonical_text(slots_); }
+std::string Console::SETCOLOR() const {
+  return canonical_text(slots_);
+}
 
 std::string Console::SETCOLOR(const Value& colour) {
   std::string previous = canonical_text(slots_);
@@ -162,14 +166,20 @@ void Console::show_field(const Field& field) {
 }
 
 std::string Console::field_text(const Field& field) {
-  return std::visit(
-      [&](auto* var) { return value_with_picture(field_value(var), field.picture); }, field.var);
+  return std::visit([&](auto* var) { return value_with_picture(field_value(var), field.picture); },
+                    field.var);
 }
 
-Value Console::field_value(double* var) { return Number{*var, 10, 0}; }
-Value Console::field_value(std::string* var) { return *var; }
+Value Console::field_value(double* var) {
+  return Number{*var, 10, 0};
+}
+Value Console::field_value(std::string* var) {
+  return *var;
+}
 
-void Console::discard_fields() { fields_.clear(); }
+void Console::discard_fields() {
+  fields_.clear();
+}
 
 // ---- Keyboard
 

@@ -12,14 +12,22 @@ namespace {
 
 enum class Leave { kNone, kForward, kNext, kPrevious, kFirst, kLast, kEnd, kEscape, kUndo };
 
-bool is_number_placeholder(char p) { return p == '9' || p == '#' || p == '$' || p == '*'; }
+bool is_number_placeholder(char p) {
+  return p == '9' || p == '#' || p == '$' || p == '*';
+}
 bool is_text_placeholder(char p) {
   return p == '9' || p == '#' || p == 'A' || p == 'L' || p == 'N' || p == 'X' || p == 'Y' ||
          p == '!';
 }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(int c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+bool is_letter(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char upper(int c) {
+  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
 
 }  // namespace
 
@@ -109,7 +117,8 @@ class FieldEditor {
   void write_indicator() {
     const char* text = con_.insert_mode_ ? "Ins" : "   ";
     const std::uint8_t attr = con_.standard_attribute();
-    for (int i = 0; i < 3; ++i) con_.cells_.put(0, 60 + i, static_cast<std::uint8_t>(text[i]), attr);
+    for (int i = 0; i < 3; ++i)
+      con_.cells_.put(0, 60 + i, static_cast<std::uint8_t>(text[i]), attr);
   }
 
   void assign_from_buffer() {
@@ -142,7 +151,8 @@ class FieldEditor {
   }
 
   bool accepts(int c, char p) const {
-    if (is_number()) return is_digit(c) || c == '+' || c == '-' || c == '.' || (c == ' ' && p == '#');
+    if (is_number())
+      return is_digit(c) || c == '+' || c == '-' || c == '.' || (c == ' ' && p == '#');
     switch (p) {
       case '9':
         return is_digit(c);
@@ -202,7 +212,8 @@ class FieldEditor {
     if (minus && text.find('-') == std::string::npos) {
       // Keep a leading "-" typed before the point, in front of the first digit.
       const auto digit = text.find_first_not_of(' ');
-      if (digit != std::string::npos && digit > 0 && is_placeholder(digit - 1)) text[digit - 1] = '-';
+      if (digit != std::string::npos && digit > 0 && is_placeholder(digit - 1))
+        text[digit - 1] = '-';
     }
     buf_ = text;
     const auto point = field_->picture.find('.');
@@ -303,7 +314,8 @@ class FieldEditor {
   Leave visit(Field& field) {
     for (;;) {
       field_ = &field;
-      entry_ = std::visit([](auto* v) -> std::variant<double, std::string> { return *v; }, field.var);
+      entry_ =
+          std::visit([](auto* v) -> std::variant<double, std::string> { return *v; }, field.var);
       buf_ = Console::field_text(field);
       changed_ = false;
       write_indicator();
@@ -344,6 +356,8 @@ class FieldEditor {
   bool changed_ = false;
 };
 
-void Console::edit_fields() { FieldEditor(*this).run(); }
+void Console::edit_fields() {
+  FieldEditor(*this).run();
+}
 
 }  // namespace ira::console

@@ -18,7 +18,9 @@ constexpr std::chrono::milliseconds kPrinterRetryWait{10};
 
 }  // namespace
 
-bool Console::ISPRINTER() { return platform_.printer.status() == 0x90; }
+bool Console::ISPRINTER() {
+  return platform_.printer.status() == 0x90;
+}
 
 void Console::route_to_printer() {
   to_printer_ = true;
@@ -71,8 +73,8 @@ void Console::send_to_printer(std::string_view bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     poll_keyboard();
-    const auto rest = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + sent,
-                                bytes.size() - sent);
+    const auto rest =
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + sent, bytes.size() - sent);
     const platform::PrinterWrite result = platform_.printer.write(rest);
     sent += std::min(result.written, rest.size());
     if (result.status == platform::PrinterWrite::Status::kFailed) {

@@ -17,10 +17,18 @@ struct Number {
 // Texts are byte strings of code page 437 characters; they may hold any byte, 0 included.
 using Value = std::variant<std::monostate, std::string, Number, bool>;
 
-inline bool is_text(const Value& v) { return std::holds_alternative<std::string>(v); }
-inline bool is_number(const Value& v) { return std::holds_alternative<Number>(v); }
-inline bool is_logical(const Value& v) { return std::holds_alternative<bool>(v); }
-inline bool has_value(const Value& v) { return !std::holds_alternative<std::monostate>(v); }
+inline bool is_text(const Value& v) {
+  return std::holds_alternative<std::string>(v);
+}
+inline bool is_number(const Value& v) {
+  return std::holds_alternative<Number>(v);
+}
+inline bool is_logical(const Value& v) {
+  return std::holds_alternative<bool>(v);
+}
+inline bool has_value(const Value& v) {
+  return !std::holds_alternative<std::monostate>(v);
+}
 
 // The number, or 0 when the value is not a number.
 inline double number_or_zero(const Value& v) {

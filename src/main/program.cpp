@@ -107,11 +107,11 @@ Outcome Program::print_report() {
   con_.write_text(10, 11, "The Yearly Intrest Rate, Starting Age to Begin Computing,");
   con_.write_text(11, 11, "    and Yearly IRA Contribution are User Selectable.     ");
   con_.write_text(13, 15,
-                "Yearly Intrest Rate Entered Was: [ " + console::number_to_text(s.YEARINT, 4, 1) +
-                    " ] Per Cent.");
+                  "Yearly Intrest Rate Entered Was: [ " + console::number_to_text(s.YEARINT, 4, 1) +
+                      " ] Per Cent.");
   con_.write_text(15, 12,
-                "Starting AGE to Begin Computation Was: [ " +
-                    console::number_to_text(s.AGEBGN, 2, 0) + " ] Years Old.");
+                  "Starting AGE to Begin Computation Was: [ " +
+                      console::number_to_text(s.AGEBGN, 2, 0) + " ] Years Old.");
   con_.write_text(17, 10, std::string(59, '*'));
   con_.write_text(18, 1, " ");
 

@@ -7,12 +7,12 @@ namespace ira::main {
 // The main program's state record; it lives for the whole run and each pass starts
 // from what the previous one left.
 struct State {
-  double YEARINT = 0;  // yearly interest rate in per cent
-  double TOTVAL = 0;   // projected account value
-  double AGEBGN = 0;   // starting age; the printed report advances it
-  double BYPASS = 0;   // 1 once a contribution of 0 was entered: no yearly contributions
-  double BASE = 2000;  // contribution in dollars
-  std::string END;     // the user's choice
+  double YEARINT = 0;   // yearly interest rate in per cent
+  double TOTVAL = 0;    // projected account value
+  double AGEBGN = 0;    // starting age; the printed report advances it
+  double BYPASS = 0;    // 1 once a contribution of 0 was entered: no yearly contributions
+  double BASE = 2000;   // contribution in dollars
+  std::string END;      // the user's choice
   double YEARCMPT = 0;  // years still to project
   double MNTHLP = 0;    // months still to compound in the current year
   double INVEST = 0;    // running account value

@@ -5,7 +5,8 @@
 namespace ira::main {
 
 // The banner lines of the entry screen, 54 characters each with a blank at both ends.
-inline constexpr std::string_view kTitleLine = "  ira60: Your Retirement Account Projected to Age 60  ";
+inline constexpr std::string_view kTitleLine =
+    "  ira60: Your Retirement Account Projected to Age 60  ";
 inline constexpr std::string_view kContactLine =
     " Made by the ira60 team - see the README for the keys ";
 // The contact line of the printed report: 72 characters, one blank in front, two behind.

@@ -59,7 +59,7 @@ class Keyboard {
 // Result of handing bytes to the printer.
 struct PrinterWrite {
   enum class Status { kOk, kAgain, kFailed };
-  std::size_t written = 0;  // bytes accepted, from the start of the span
+  std::size_t written = 0;      // bytes accepted, from the start of the span
   Status status = Status::kOk;  // kAgain: try the rest later; kFailed: the printer failed
 };
 

@@ -85,11 +85,9 @@ TEST_F(ConsoleTest, FramesDrawTheOutlineOnly) {
   con.write_text(3, 11, "inside");
   con.set_colour("w/b+");
   con.draw_frame(2, 10, 4, 20, FrameStyle::kDouble);
-  EXPECT_EQ(row_text(con.cells(), 2).substr(10, 11),
-            "\xC9" + std::string(9, '\xCD') + "\xBB");
+  EXPECT_EQ(row_text(con.cells(), 2).substr(10, 11), "\xC9" + std::string(9, '\xCD') + "\xBB");
   EXPECT_EQ(row_text(con.cells(), 3).substr(10, 11), "\xBAinside   \xBA");
-  EXPECT_EQ(row_text(con.cells(), 4).substr(10, 11),
-            "\xC8" + std::string(9, '\xCD') + "\xBC");
+  EXPECT_EQ(row_text(con.cells(), 4).substr(10, 11), "\xC8" + std::string(9, '\xCD') + "\xBC");
   EXPECT_EQ(row_attrs(con.cells(), 2, 10, 11), attrs_of(0x1F, 11));
   EXPECT_EQ(con.cells().attr(3, 11), 0x07);  // the interior keeps its colour
   EXPECT_EQ(con.row(), 3);
@@ -127,7 +125,9 @@ TEST_F(ConsoleTest, SavescreenAdjustsItsRectangle) {
   };
   for (const auto& c : cases) EXPECT_EQ(con.SAVESCREEN(c.t, c.l, c.b, c.r).size(), c.size);
   const std::string row5 = con.SAVESCREEN(Number{5}, Number{70}, Number{3}, Number{90});
-  EXPECT_EQ(row5.substr(0, 4), std::string("0\x07" "1\x07", 4));
+  EXPECT_EQ(row5.substr(0, 4), std::string("0\x07"
+                                           "1\x07",
+                                           4));
 }
 
 TEST_F(ConsoleTest, TimedInkeyReturnsZeroAndKeepsLastkey) {

@@ -35,7 +35,8 @@ struct FieldTest : ::testing::Test {
     con.create_field(&age, "99");
   }
   std::string shown(int row, int col, int n) const {
-    return row_text(con.cells(), row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(n));
+    return row_text(con.cells(), row)
+        .substr(static_cast<std::size_t>(col), static_cast<std::size_t>(n));
   }
   // Records what a field shows when the edit next waits for a key.
   void snapshot(std::string& into, int row, int col, int n) {
@@ -89,12 +90,12 @@ TEST_F(FieldTest, RateFieldPointAndFillingTheField) {
     double rate;
     double age;
   } cases[] = {
-      {"7.5\r", 7.5, 0},      // "." moves past the point; 5 fills the field and leaves it
-      {"7529\r", 75.2, 9},    // the 2 fills the field; the 9 goes to the age field
-      {".5\r", 0.5, 0},       // a point first
-      {"-.5\r", -0.5, 0},     // a leading minus stays through the point
-      {"\r-5", 0, -5},        // the age field takes a sign
-      {"12.\r\r", 12, 0},     // a point on the last integer place
+      {"7.5\r", 7.5, 0},    // "." moves past the point; 5 fills the field and leaves it
+      {"7529\r", 75.2, 9},  // the 2 fills the field; the 9 goes to the age field
+      {".5\r", 0.5, 0},     // a point first
+      {"-.5\r", -0.5, 0},   // a leading minus stays through the point
+      {"\r-5", 0, -5},      // the age field takes a sign
+      {"12.\r\r", 12, 0},   // a point on the last integer place
   };
   for (const auto& c : cases) {
     rate = 0;

@@ -19,7 +19,8 @@ TEST_F(PrinterTest, IsprinterIsTrueExactlyForStatus90h) {
   const struct {
     std::uint8_t status;
     bool ready;
-  } cases[] = {{0x90, true}, {0x10, false}, {0xD0, false}, {0xB8, false}, {0x00, false}, {0x98, false}};
+  } cases[] = {{0x90, true},  {0x10, false}, {0xD0, false},
+               {0xB8, false}, {0x00, false}, {0x98, false}};
   for (const auto& c : cases) {
     vp.printer.set_status(c.status);
     EXPECT_EQ(con.ISPRINTER(), c.ready) << int(c.status);

@@ -21,6 +21,8 @@ inline std::string row_attrs(const console::CellBuffer& cells, int row, int col,
 }
 
 // `n` copies of one attribute byte, to compare with row_attrs().
-inline std::string attrs_of(int attr, int n) { return std::string(n, static_cast<char>(attr)); }
+inline std::string attrs_of(int attr, int n) {
+  return std::string(n, static_cast<char>(attr));
+}
 
 }  // namespace ira::testing

@@ -27,7 +27,8 @@ TEST(CalculatorE2E, WorkedExampleNewValuesAndExit) {
   const auto rows = s.screen();
   EXPECT_TRUE(contains(rows[15], "Enter Yearly Intrest Rate:     8.0")) << rows[15];
   EXPECT_TRUE(contains(rows[16], "Enter Starting AGE to Begin:  30")) << rows[16];
-  EXPECT_TRUE(contains(rows[23], "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT")) << rows[23];
+  EXPECT_TRUE(contains(rows[23], "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT"))
+      << rows[23];
   EXPECT_TRUE(contains(rows[1], "╔══")) << rows[1];
   EXPECT_TRUE(contains(rows[14], "┌──")) << rows[14];
 

@@ -54,13 +54,17 @@ class TmuxSession {
       std::filesystem::create_directories(options_.dir);
       own_dir_ = true;
     }
-    std::string program = "exec env TERM=" + quote(options_.term) + " LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    // The program runs under a shell that stays behind, as the user's shell would, and
+    // prints the program's exit status.
+    std::string program = "env TERM=" + quote(options_.term) + " LANG=C.UTF-8 LC_ALL=C.UTF-8";
     for (const auto& [k, v] : options_.env) program += " " + quote(k + "=" + v);
     program += " " + (options_.command.empty() ? quote(IRA60_BINARY) : options_.command);
-    tmux("-f /dev/null start-server \\; set -g remain-on-exit on \\; set -g status off \\; "
-         "new-session -d -x " + std::to_string(options_.width) + " -y " +
-         std::to_string(options_.height) + " -c " + quote(options_.dir.string()) + " " +
-         quote(program));
+    program = "sh -c " + quote(program + "; echo ira60-exit=$?; exec sleep 600");
+    tmux(
+        "-f /dev/null start-server \\; set -g status off \\; "
+        "new-session -d -x " +
+        std::to_string(options_.width) + " -y " + std::to_string(options_.height) + " -c " +
+        quote(options_.dir.string()) + " " + quote(program));
   }
   ~TmuxSession() {
     tmux("kill-server");
@@ -105,13 +109,20 @@ class TmuxSession {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
-  bool dead() const { return format("#{pane_dead}") == "1"; }
+  // The program's exit status once it has ended (128 + the signal when one killed it).
   std::optional<int> exit_status() const {
-    if (!dead()) return std::nullopt;
-    const std::string s = format("#{pane_dead_status}");
-    return s.empty() ? std::nullopt : std::optional<int>(std::stoi(s));
+    for (const auto& r : screen()) {
+      const auto at = r.find("ira60-exit=");
+      if (at != std::string::npos) return std::stoi(r.substr(at + 11));
+    }
+    return std::nullopt;
   }
-  int pid() const { return std::stoi(format("#{pane_pid}")); }
+  bool ended() const { return exit_status().has_value(); }
+  // The program's process id (the child of the pane's shell), or -1.
+  int pid() const {
+    const std::string out = run("pgrep -P " + format("#{pane_pid}") + " 2>/dev/null");
+    return out.empty() ? -1 : std::stoi(out);
+  }
 
   // Polls until `ready` holds; false after `limit` (a guard against hangs, not a timing check).
   bool wait_until(const std::function<bool()>& ready,
@@ -126,14 +137,16 @@ class TmuxSession {
   // Waits until the screen shows `text` somewhere.
   bool wait_for_text(const std::string& text,
                      std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-    return wait_until([&] {
-      for (const auto& r : screen())
-        if (r.find(text) != std::string::npos) return true;
-      return false;
-    }, limit);
+    return wait_until(
+        [&] {
+          for (const auto& r : screen())
+            if (r.find(text) != std::string::npos) return true;
+          return false;
+        },
+        limit);
   }
   bool wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-    return wait_until([&] { return dead(); }, limit);
+    return wait_until([&] { return ended(); }, limit);
   }
 
  private:

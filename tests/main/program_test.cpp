@@ -11,7 +11,9 @@ using console::key::kEscape;
 using ira::testing::ProgramRun;
 
 // Contribution kept, rate 8.0, age 30: the worked example.
-void type_worked_example(ProgramRun& r) { r.vp.keyboard.key(kEnter).type("8.0").type("30"); }
+void type_worked_example(ProgramRun& r) {
+  r.vp.keyboard.key(kEnter).type("8.0").type("30");
+}
 
 TEST(Program, FirstPaintOfTheEntryScreen) {
   ProgramRun r;
@@ -65,8 +67,10 @@ TEST(Program, TotalsOfTheWorkedExamples) {
     const char* keys;  // contribution, rate, age
     const char* total;
   } cases[] = {
-      {"\r8.030", "****259,288.05"},  {"\r8.059", "******2,166.00"},
-      {"\r0.030", "*****60,000.00"},  {"3000\r10.055", "*****20,423.85"},
+      {"\r8.030", "****259,288.05"},
+      {"\r8.059", "******2,166.00"},
+      {"\r0.030", "*****60,000.00"},
+      {"3000\r10.055", "*****20,423.85"},
       {"1500\r5.540", "*****56,089.28"},
       // 60 and above: nothing is projected, and the total shows 0.
       {"\r8.060", "**********0.00"},

@@ -20,12 +20,14 @@ std::vector<std::string> header(const std::string& rate, const std::string& age,
   std::vector<std::string> lines(19);
   lines[3] = std::string(4, ' ') + std::string(kReportContactLine);
   lines[5] = std::string(11, ' ') + "This Program Will Compute the Value of Your IRA at Age 60,";
-  lines[6] = std::string(11, ' ') + "Assuming That $  " + base + " is Added at the First of Each Year.";
+  lines[6] =
+      std::string(11, ' ') + "Assuming That $  " + base + " is Added at the First of Each Year.";
   lines[8] = std::string(20, ' ') + "   Intrest is Compounded **Monthly**";
   lines[10] = std::string(11, ' ') + "The Yearly Intrest Rate, Starting Age to Begin Computing,";
   lines[11] = std::string(11, ' ') + "    and Yearly IRA Contribution are User Selectable.     ";
   lines[13] = std::string(15, ' ') + "Yearly Intrest Rate Entered Was: [ " + rate + " ] Per Cent.";
-  lines[15] = std::string(12, ' ') + "Starting AGE to Begin Computation Was: [ " + age + " ] Years Old.";
+  lines[15] =
+      std::string(12, ' ') + "Starting AGE to Begin Computation Was: [ " + age + " ] Years Old.";
   lines[17] = std::string(10, ' ') + std::string(59, '*');
   lines[18] = "  ";  // a blank written at column 1
   return lines;
@@ -72,7 +74,8 @@ TEST(Report, WorkedExampleByteForByte) {
   lines.push_back(row(31, " 2,000", totals[0]));
   const std::string bytes = r.vp.printer.text();
   // First row and the whole header exactly; the last row on printer row 48.
-  EXPECT_EQ(bytes.substr(0, printed(lines).size() - 2), printed(lines).substr(0, printed(lines).size() - 2));
+  EXPECT_EQ(bytes.substr(0, printed(lines).size() - 2),
+            printed(lines).substr(0, printed(lines).size() - 2));
   const auto rows = rows_of(bytes);
   ASSERT_EQ(rows.size(), 49u);
   EXPECT_EQ(rows[48], row(60, "60,000", totals[1]) + "\f\r");
@@ -158,11 +161,10 @@ TEST(Report, AfterwardsTheAgeIsSixtyAndTheTotalIsTheUnroundedLastRow) {
     EXPECT_EQ(r.program.state().AGEBGN, 60);
     EXPECT_EQ(r.program.state().TOTVAL, 259288.0544236826);
     EXPECT_EQ(r.program.state().YEARCMPT, 0);
-    EXPECT_EQ(r.text(23, 0, 55),
-              std::string(15, ' ') + "Enter [E] to EXIT or [N] for NEW Value  ");
+    EXPECT_EQ(r.text(23, 0, 55), std::string(15, ' ') + "Enter [E] to EXIT or [N] for NEW Value  ");
     EXPECT_EQ(r.text(19, 49, 14), "****259,288.05");  // the result screen stays
   });
-  r.vp.keyboard.type("p");  // P is no longer offered: the cursor stays
+  r.vp.keyboard.type("p");              // P is no longer offered: the cursor stays
   r.vp.keyboard.type("n").key(kEnter);  // the age field is shown again after the contribution
   std::string age;
   r.at_next_wait([&] { age = r.text(16, 50, 2); });
@@ -206,7 +208,8 @@ TEST(Report, FailureThenYesResendsAndTheRestGoesToTheScreen) {
   });
   r.vp.keyboard.type("e");
   EXPECT_EQ(r.run(), ProgramRun::End::kExit);
-  EXPECT_EQ(prompt, "Proc IRA60 line 0, printer not ready" + std::string(29, ' ') + "Retry? (Y/N)   ");
+  EXPECT_EQ(prompt,
+            "Proc IRA60 line 0, printer not ready" + std::string(29, ' ') + "Retry? (Y/N)   ");
   const std::size_t end_of_row5 = full.find("\r\n", row5);
   EXPECT_EQ(r.vp.printer.text(), full.substr(0, end_of_row5) + "\f\r");
 }

@@ -1,0 +1,232 @@
+// Printing through the spooler with libcups.
+#include "platform/posix/cups_printer.h"
+
+#include <cups/cups.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "platform/posix/pc_status.h"
+#include "platform/posix/sigpipe_guard.h"
+
+namespace ira::platform::posix {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A status query, its connection included, is over after this.
+constexpr std::chrono::milliseconds kQueryBudget{1000};
+// How often a query that waits looks at its deadline.
+constexpr double kQuerySliceSeconds = 0.1;
+// Submitting a job may wait longer for each step, as the spooler may be busy
+// with other jobs; the program is held meanwhile, with keystrokes kept by the
+// terminal.
+constexpr std::chrono::milliseconds kSubmitConnect{2000};
+constexpr double kSubmitWaitSeconds = 5.0;
+
+constexpr const char* kJobName = "ira60";
+
+struct HttpClose {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+
+struct IppDelete {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppDelete>;
+
+const char* no_password(const char*, http_t*, const char*, const char*, void*) {
+  return nullptr;
+}
+
+// libcups would otherwise ask for a password on the terminal, over the screen.
+void prepare_library() {
+  static const bool prepared = [] {
+    cupsSetPasswordCB2(no_password, nullptr);
+    return true;
+  }();
+  static_cast<void>(prepared);
+}
+
+// A connection to the spooler whose waits are bounded: each by a time of its own,
+// or all of them together by a deadline (a request may wait more than once).
+class Connection {
+ public:
+  // Every wait, connecting included, ends within `budget` from now.
+  static Connection for_query(std::chrono::milliseconds budget) {
+    return Connection(budget, kQuerySliceSeconds, SteadyClock::now() + budget);
+  }
+  // Connecting ends within `connect`, each later wait within `wait_seconds`.
+  static Connection for_submission(std::chrono::milliseconds connect, double wait_seconds) {
+    return Connection(connect, wait_seconds, std::nullopt);
+  }
+  Connection(Connection&&) = delete;  // the connection's callback holds its address
+
+  http_t* get() const { return http_.get(); }
+  explicit operator bool() const { return http_ != nullptr; }
+
+ private:
+  Connection(std::chrono::milliseconds connect, double wait_seconds,
+             std::optional<SteadyClock::time_point> deadline)
+      : deadline_(deadline) {
+    prepare_library();
+    http_.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             static_cast<int>(connect.count()), nullptr));
+    if (!http_) return;
+    // Without a callback, a wait that times out fails the request; with one, the
+    // callback decides whether to wait another slice.
+    httpSetTimeout(http_.get(), wait_seconds, deadline_ ? keep_waiting : nullptr, this);
+  }
+
+  static int keep_waiting(http_t*, void* self) {
+    return SteadyClock::now() < *static_cast<Connection*>(self)->deadline_ ? 1 : 0;
+  }
+
+  std::optional<SteadyClock::time_point> deadline_;
+  std::unique_ptr<http_t, HttpClose> http_;
+};
+
+std::optional<std::string> default_destination(http_t* http) {
+  cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+  if (dest == nullptr) return std::nullopt;
+  std::string name = dest->name;
+  cupsFreeDests(1, dest);
+  return name;
+}
+
+std::string printer_uri(const std::string& name) {
+  std::array<char, HTTP_MAX_URI> uri{};
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), static_cast<int>(uri.size()), "ipp", nullptr,
+                   "localhost", ippPort(), "/printers/%s", name.c_str());
+  return uri.data();
+}
+
+// A request about the queue, with the attributes every request carries.
+Ipp queue_request(ipp_op_t op, const std::string& name) {
+  Ipp request(ippNewRequest(op));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               printer_uri(name).c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  return request;
+}
+
+// Sends the request (consumed) and returns the answer when it reports success.
+Ipp perform(http_t* http, Ipp request) {
+  Ipp response(cupsDoRequest(http, request.release(), "/"));
+  if (response && ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) response.reset();
+  return response;
+}
+
+// The not-ready status for a request that failed.
+std::uint8_t failure_status() {
+  return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? kPcNoPrinter : kPcNoAnswer;
+}
+
+// Removes a job whose document did not arrive whole, so that a retry prints it once.
+void cancel_job(const std::string& name, int job_id) {
+  const Connection http = Connection::for_query(kQueryBudget);
+  if (http) cupsCancelJob2(http.get(), name.c_str(), job_id, 0);
+}
+
+}  // namespace
+
+std::optional<std::string> cups_default_destination() {
+  const SigpipeGuard guard;
+  const Connection http = Connection::for_query(kQueryBudget);
+  if (!http) return std::nullopt;
+  return default_destination(http.get());
+}
+
+CupsPrinter::CupsPrinter(std::string queue, CupsFormat format)
+    : queue_(std::move(queue)), format_(format) {}
+
+CupsPrinter::~CupsPrinter() {
+  if (open_ && !ending_ && !job_.empty()) submit();
+}
+
+std::uint8_t CupsPrinter::status() {
+  const SigpipeGuard guard;
+  const Connection http = Connection::for_query(kQueryBudget);
+  if (!http) return kPcNoAnswer;
+  std::string name = queue_;
+  if (name.empty()) {
+    std::optional<std::string> found = default_destination(http.get());
+    if (!found) return failure_status();
+    name = std::move(*found);
+  }
+  Ipp request = queue_request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
+  static constexpr std::array<const char*, 2> kWanted = {"printer-state",
+                                                         "printer-is-accepting-jobs"};
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(kWanted.size()), nullptr, kWanted.data());
+  const Ipp response = perform(http.get(), std::move(request));
+  if (!response) return failure_status();
+  ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
+  ipp_attribute_t* accepting =
+      ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+  if (state == nullptr || accepting == nullptr) return kPcNoPrinter;
+  const int state_value = ippGetInteger(state, 0);
+  if (state_value != IPP_PSTATE_IDLE && state_value != IPP_PSTATE_PROCESSING) return kPcOffLine;
+  if (!ippGetBoolean(accepting, 0)) return kPcRefusing;
+  return kPcReady;
+}
+
+void CupsPrinter::begin_job() {
+  if (open_) return;
+  job_.clear();
+  open_ = true;
+  ending_ = false;
+}
+
+PrinterWrite CupsPrinter::write(std::span<const std::uint8_t> bytes) {
+  // Bytes outside a job start one, so that none is lost.
+  if (!open_) begin_job();
+  job_.insert(job_.end(), bytes.begin(), bytes.end());
+  return {bytes.size(), PrinterWrite::Status::kOk};
+}
+
+bool CupsPrinter::end_job() {
+  if (!open_) return true;
+  if (!job_.empty() && !submit()) {
+    ending_ = true;
+    return false;
+  }
+  job_.clear();
+  open_ = false;
+  ending_ = false;
+  return true;
+}
+
+bool CupsPrinter::submit() {
+  const SigpipeGuard guard;
+  const Connection http = Connection::for_submission(kSubmitConnect, kSubmitWaitSeconds);
+  if (!http) return false;
+  std::string name = queue_;
+  if (name.empty()) {
+    std::optional<std::string> found = default_destination(http.get());
+    if (!found) return false;
+    name = std::move(*found);
+  }
+  Ipp create = queue_request(IPP_OP_CREATE_JOB, name);
+  ippAddString(create.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
+  const Ipp created = perform(http.get(), std::move(create));
+  if (!created) return false;
+  ipp_attribute_t* id = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
+  if (id == nullptr) return false;
+  const int job_id = ippGetInteger(id, 0);
+  const char* format = format_ == CupsFormat::kRaw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT;
+  const bool sent = cupsStartDocument(http.get(), name.c_str(), job_id, kJobName, format, 1) ==
+                        HTTP_STATUS_CONTINUE &&
+                    cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(job_.data()),
+                                         job_.size()) == HTTP_STATUS_CONTINUE &&
+                    cupsFinishDocument(http.get(), name.c_str()) <= IPP_STATUS_OK_CONFLICTING;
+  if (!sent) cancel_job(name, job_id);
+  return sent;
+}
+
+}  // namespace ira::platform::posix

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace ira::platform::posix {
+
+// How a job's document is handed to the spooler.
+enum class CupsFormat {
+  kText,  // plain text (text/plain), rendered by the spooler for the printer
+  kRaw,   // the bytes unchanged, for line printers and raw queues
+};
+
+// The spooler's default destination for this user (LPDEST, PRINTER, the user's
+// lpoptions, then the server's default); std::nullopt when the spooler does not
+// answer within about a second or has none.
+std::optional<std::string> cups_default_destination();
+
+// A print queue of the spooler (libcups; CUPS_SERVER and the client
+// configuration choose the server). The bytes of a job are kept in memory and
+// submitted as one job when it ends. Every request is bounded in time, and the
+// spooler is never allowed to ask for a password on the terminal.
+class CupsPrinter final : public Printer {
+ public:
+  // The queue `queue`, or the default destination when it is empty.
+  CupsPrinter(std::string queue, CupsFormat format);
+  // Submits a job that was begun and never ended, so that it is not lost.
+  ~CupsPrinter() override;
+  CupsPrinter(const CupsPrinter&) = delete;
+  CupsPrinter& operator=(const CupsPrinter&) = delete;
+
+  // 0x90 when the queue exists, accepts jobs and is idle or processing; else a
+  // not-ready status (0x09 no answer in time, 0x08 no such queue, 0x80 stopped,
+  // 0x18 refusing jobs). Takes about a second at most.
+  std::uint8_t status() override;
+  // Starts collecting a job; a job already open goes on.
+  void begin_job() override;
+  // Adds the bytes to the job; always accepts all of them.
+  PrinterWrite write(std::span<const std::uint8_t> bytes) override;
+  // Submits the job; false when the spooler refused it or could not be reached.
+  // The job is kept, so the next call submits it again from its first byte; once
+  // it succeeds there is nothing left to submit.
+  bool end_job() override;
+
+  // The queue named at construction; empty for the default destination.
+  const std::string& queue() const { return queue_; }
+  CupsFormat format() const { return format_; }
+
+ private:
+  bool submit();
+
+  std::string queue_;
+  CupsFormat format_;
+  std::vector<std::uint8_t> job_;
+  bool open_ = false;    // begun and not yet submitted
+  bool ending_ = false;  // end_job() failed for it: the user decides, not the destructor
+};
+
+}  // namespace ira::platform::posix

@@ -1,0 +1,106 @@
+// The printer as a device or a file named by a path.
+#include "platform/posix/path_printer.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <linux/major.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/posix/lp_status.h"
+#include "platform/posix/pc_status.h"
+#include "platform/posix/sigpipe_guard.h"
+
+namespace ira::platform::posix {
+
+PathPrinter::PathPrinter(std::string path, bool create_missing)
+    : path_(std::move(path)), create_missing_(create_missing) {}
+
+PathPrinter::~PathPrinter() {
+  close_fd();
+}
+
+std::uint8_t PathPrinter::status() {
+  drop_if_reader_gone();
+  if (!ensure_open()) return kPcNoPrinter;
+  if (!lp_device_) return kPcReady;
+  int lp_status = 0;
+  if (ioctl(fd_, LPGETSTATUS, &lp_status) < 0) {
+    last_error_ = errno;
+    return kPcNoPrinter;
+  }
+  return pc_status_from_lp(lp_status);
+}
+
+PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
+  PrinterWrite result;
+  if (bytes.empty()) return result;
+  if (!ensure_open()) {
+    result.status = PrinterWrite::Status::kFailed;
+    return result;
+  }
+  const SigpipeGuard guard;
+  while (result.written < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + result.written, bytes.size() - result.written);
+    if (n > 0) {
+      result.written += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      result.status = PrinterWrite::Status::kAgain;
+      return result;
+    }
+    // An error, or a device that takes nothing without saying why; the next
+    // attempt opens the path afresh (a new reader, paper loaded, space freed).
+    last_error_ = n < 0 ? errno : EIO;
+    close_fd();
+    result.status = PrinterWrite::Status::kFailed;
+    return result;
+  }
+  return result;
+}
+
+bool PathPrinter::ensure_open() {
+  if (fd_ >= 0) return true;
+  // O_NONBLOCK keeps the open from waiting for a pipe's reader (it fails with
+  // ENXIO instead) or for a device, and keeps the writes from waiting later.
+  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (create_missing_) flags |= O_CREAT;
+  const int fd = ::open(path_.c_str(), flags, 0644);
+  if (fd < 0) {
+    last_error_ = errno;
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) < 0) {
+    last_error_ = errno;
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  lp_device_ = S_ISCHR(st.st_mode) && major(st.st_rdev) == LP_MAJOR;
+  fifo_ = S_ISFIFO(st.st_mode);
+  return true;
+}
+
+void PathPrinter::drop_if_reader_gone() {
+  if (fd_ < 0 || !fifo_) return;
+  pollfd p{fd_, POLLOUT, 0};
+  // The write end of a pipe whose readers have all closed reports POLLERR.
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0) close_fd();
+}
+
+void PathPrinter::close_fd() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  lp_device_ = false;
+  fifo_ = false;
+}
+
+}  // namespace ira::platform::posix

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace ira::platform::posix {
+
+// The device the first parallel printer is when nothing else is named.
+inline constexpr std::string_view kDefaultPrinterDevice = "/dev/lp0";
+
+// A spooler queue named by a printer value.
+struct SpoolerTarget {
+  std::string queue;  // empty: the spooler's default destination
+  bool raw = false;   // bytes unchanged rather than plain text
+};
+
+// The spooler queue that `name` names ("cups", "cups:QUEUE", "cups-raw",
+// "cups-raw:QUEUE"), or std::nullopt when `name` is a path.
+std::optional<SpoolerTarget> spooler_target(std::string_view name);
+
+// The printer that a value of IRA60_PRINTER names: empty for the spooler's default
+// destination when a spooler answers and has one, else /dev/lp0; "cups..." for a
+// spooler queue (never ready in a build without the spooler); anything else is a
+// path. A missing path is created as a file, except under /dev/.
+std::unique_ptr<Printer> make_printer(std::string_view name);
+
+// The printer named by IRA60_PRINTER, the only environment variable the system reads.
+std::unique_ptr<Printer> make_printer_from_environment();
+
+}  // namespace ira::platform::posix

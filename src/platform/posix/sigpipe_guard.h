@@ -1,0 +1,25 @@
+#pragma once
+
+#include <signal.h>
+
+namespace ira::platform::posix {
+
+// Keeps SIGPIPE from killing the program while it lives: the signal is blocked,
+// and one raised meanwhile by a write to a pipe or socket without a reader is
+// taken back before the old mask returns. The write itself then fails with EPIPE.
+// The signal's process-wide disposition is left alone.
+class SigpipeGuard {
+ public:
+  // Blocks SIGPIPE for this thread.
+  SigpipeGuard();
+  // Discards a SIGPIPE raised meanwhile and restores the signal mask.
+  ~SigpipeGuard();
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+ private:
+  sigset_t old_mask_;
+  bool was_pending_ = false;  // a SIGPIPE from elsewhere is not ours to discard
+};
+
+}  // namespace ira::platform::posix

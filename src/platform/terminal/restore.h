@@ -1,0 +1,41 @@
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+
+// Giving the user's terminal back on every way out: orderly shutdown, the
+// terminating signals, a crash, an uncaught exception and exit().
+namespace ira::platform::terminal {
+
+// What giving the terminal back takes, fixed while the terminal is in use.
+struct RestorePlan {
+  int out_fd = -1;               // where the control strings go
+  int tty_fd = -1;               // whose modes are put back
+  std::optional<termios> modes;  // the modes from before the terminal was taken
+  std::string bytes;  // control strings: leave the alternate screen, show the cursor, ...
+};
+
+// Holds the plan where the handlers can reach it. Signal handlers have no
+// other way in, so this is process-wide; one terminal at a time.
+void arm_restore(const RestorePlan& plan);
+
+// Gives the terminal back: writes the bytes, then restores the modes. Uses
+// async-signal-safe calls only; only the first call after arm_restore acts.
+void restore_terminal() noexcept;
+
+// Marks the terminal as given back by an orderly shutdown: handlers leave it alone.
+void disarm_restore() noexcept;
+
+// Installs the handlers: SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV and SIGABRT
+// give the terminal back and then end the process with the same signal; an
+// uncaught exception gives it back before the usual report and abort; exit()
+// gives it back too.
+void install_exit_handlers();
+
+// Puts back the signal dispositions and the terminate handler found by
+// install_exit_handlers.
+void remove_exit_handlers();
+
+}  // namespace ira::platform::terminal

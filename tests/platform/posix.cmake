@@ -1,0 +1,16 @@
+# Tests of the POSIX platform: real files, pipes and devices, and, where libcups
+# is built in, a private CUPS server started by the tests themselves.
+list(APPEND PLATFORM_TEST_SOURCES
+  posix/files_test.cpp
+  posix/path_printer_test.cpp
+  posix/printer_factory_test.cpp
+  posix/temp_dir.h)
+list(APPEND PLATFORM_TEST_LIBS ira_platform_posix)
+if(CUPS_FOUND)
+  list(APPEND PLATFORM_TEST_SOURCES
+    posix/cups_printer_test.cpp
+    posix/cups_server.cpp posix/cups_server.h)
+  list(APPEND PLATFORM_TEST_LIBS Cups::Cups)
+  set_source_files_properties(posix/printer_factory_test.cpp posix/cups_printer_test.cpp
+    PROPERTIES COMPILE_DEFINITIONS IRA60_HAVE_CUPS=1)
+endif()

@@ -1,0 +1,279 @@
+// The spooler printer against a private CUPS server whose queues print to a
+// loopback listener.
+#include "platform/posix/cups_printer.h"
+
+#include <cups/cups.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cups_server.h"
+#include "platform/posix/path_printer.h"
+#include "platform/posix/printer_factory.h"
+
+namespace ira::platform::posix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ByteSink;
+using testing::CupsServer;
+using Status = PrinterWrite::Status;
+using SteadyClock = std::chrono::steady_clock;
+
+// Far more than a query may take (about a second); only a guard against a hang.
+constexpr auto kHangBound = 5s;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Every byte value, and the kind of text a report holds.
+std::string sample_report() {
+  std::string report = "\r\n\r\n          Your IRA at Age 60\r\n";
+  for (int b = 0; b < 256; ++b) report += static_cast<char>(b);
+  return report + "\r\n    At Age 25, $     2,000.00\f\r";
+}
+
+class CupsPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = testing::cups_unavailable_reason(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+    server_ = std::make_unique<CupsServer>();
+    std::string error;
+    ASSERT_TRUE(server_->start(&error)) << error;
+    setenv("CUPS_SERVER", server_->socket_path().c_str(), 1);
+    // No user default may come from the machine's own configuration.
+    saved_home_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    setenv("HOME", server_->directory().c_str(), 1);
+    unsetenv("LPDEST");
+    unsetenv("PRINTER");
+    cupsSetServer(nullptr);  // forget a server that libcups looked up before
+    add_queue("Q", sink_);
+  }
+
+  void TearDown() override {
+    server_.reset();
+    unsetenv("CUPS_SERVER");
+    unsetenv("LPDEST");
+    if (!saved_home_.empty()) setenv("HOME", saved_home_.c_str(), 1);
+    cupsSetServer(nullptr);
+  }
+
+  void add_queue(const std::string& name, const ByteSink& sink) {
+    const auto added = server_->client(
+        "lpadmin",
+        {"-p", name, "-E", "-v", "socket://127.0.0.1:" + std::to_string(sink.port()), "-m", "raw"});
+    ASSERT_EQ(added.exit_code, 0) << added.output << server_->log();
+  }
+
+  void admin(const std::string& program, const std::string& queue) {
+    const auto done = server_->client(program, {queue});
+    ASSERT_EQ(done.exit_code, 0) << program << ": " << done.output;
+  }
+
+  // The ids of the jobs the queue has ever had, finished or not.
+  std::vector<int> jobs_of(const std::string& queue) {
+    const auto listed = server_->client("lpstat", {"-W", "all", "-o", queue});
+    std::istringstream lines(listed.output);
+    std::vector<int> jobs;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(queue + "-")) jobs.push_back(std::atoi(line.c_str() + queue.size() + 1));
+    }
+    return jobs;
+  }
+
+  // The document format the job was submitted with, as the server recorded it.
+  static std::string format_of(int job_id) {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER,
+                                1, 5000, nullptr);
+    if (http == nullptr) return "(no connection)";
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    ipp_attribute_t* format =
+        ippFindAttribute(response, "document-format-supplied", IPP_TAG_MIMETYPE);
+    std::string text = format != nullptr ? ippGetString(format, 0, nullptr) : "(none)";
+    ippDelete(response);
+    httpClose(http);
+    return text;
+  }
+
+  // Hands the report to the printer as one job, in a few writes.
+  static bool print(Printer& printer, std::string_view report) {
+    printer.begin_job();
+    for (std::size_t at = 0; at < report.size(); at += 100) {
+      const auto part = report.substr(at, 100);
+      const PrinterWrite result = printer.write(bytes_of(part));
+      EXPECT_EQ(result.status, Status::kOk);
+      EXPECT_EQ(result.written, part.size());
+    }
+    return printer.end_job();
+  }
+
+  std::unique_ptr<CupsServer> server_;
+  ByteSink sink_;
+  std::string saved_home_;
+};
+
+TEST_F(CupsPrinterTest, RawQueueGetsTheBytesUnchangedAsOneJob) {
+  const auto printer = make_printer("cups-raw:Q");
+  EXPECT_EQ(printer->status(), 0x90);
+  const std::string report = sample_report();
+  EXPECT_TRUE(print(*printer, report));
+  EXPECT_TRUE(printer->end_job()) << "nothing is left to submit";
+
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_TRUE(received[0] == report) << "received " << received[0].size() << " bytes";
+  const std::vector<int> jobs = jobs_of("Q");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(format_of(jobs[0]), "application/vnd.cups-raw");
+}
+
+TEST_F(CupsPrinterTest, PlainTextJobIsDelivered) {
+  const auto printer = make_printer("cups:Q");
+  EXPECT_EQ(printer->status(), 0x90);
+  EXPECT_TRUE(print(*printer, "          Your IRA at Age 60\r\n\f\r"));
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_FALSE(received[0].empty());
+  const std::vector<int> jobs = jobs_of("Q");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(format_of(jobs[0]), "text/plain");
+}
+
+TEST_F(CupsPrinterTest, StoppedOrRefusingQueueIsNotReadyUntilReleased) {
+  struct Case {
+    const char* hold;
+    const char* release;
+  };
+  const auto printer = make_printer("cups-raw:Q");
+  for (const Case& c : {Case{"cupsdisable", "cupsenable"}, Case{"cupsreject", "cupsaccept"}}) {
+    SCOPED_TRACE(c.hold);
+    admin(c.hold, "Q");
+    EXPECT_NE(printer->status(), 0x90);
+    admin(c.release, "Q");
+    EXPECT_EQ(printer->status(), 0x90);
+  }
+}
+
+TEST_F(CupsPrinterTest, RefusedJobIsSubmittedAgainWholeAndPrintedOnce) {
+  const auto printer = make_printer("cups-raw:Q");
+  admin("cupsreject", "Q");
+  const std::string report = sample_report();
+  EXPECT_FALSE(print(*printer, report));
+  admin("cupsaccept", "Q");
+  EXPECT_TRUE(printer->end_job());
+  EXPECT_TRUE(printer->end_job());
+  printer->begin_job();  // a job without bytes submits nothing
+  EXPECT_TRUE(printer->end_job());
+
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_TRUE(received[0] == report);
+  EXPECT_EQ(jobs_of("Q").size(), 1u);
+}
+
+TEST_F(CupsPrinterTest, JobGivenUpAfterAFailureIsNotSubmittedAtTheEnd) {
+  admin("cupsreject", "Q");
+  {
+    const auto printer = make_printer("cups-raw:Q");
+    EXPECT_FALSE(print(*printer, "refused, and the user answered N"));
+    admin("cupsaccept", "Q");
+  }
+  EXPECT_TRUE(jobs_of("Q").empty());
+}
+
+TEST_F(CupsPrinterTest, UnknownQueueIsNotReadyAndTakesNoJob) {
+  const auto printer = make_printer("cups-raw:NoSuchQueue");
+  EXPECT_EQ(printer->status(), 0x08);
+  EXPECT_FALSE(print(*printer, "x"));
+}
+
+TEST_F(CupsPrinterTest, DefaultDestinationServesTheUnsetAndCupsValues) {
+  const auto without_default = make_printer("");
+  const auto* device = dynamic_cast<const PathPrinter*>(without_default.get());
+  ASSERT_NE(device, nullptr) << "no default destination: the parallel port";
+  EXPECT_EQ(device->path(), "/dev/lp0");
+
+  const auto made_default = server_->client("lpadmin", {"-d", "Q"});
+  ASSERT_EQ(made_default.exit_code, 0) << made_default.output;
+  std::size_t jobs = 0;
+  for (const char* value : {"", "cups", "cups-raw"}) {
+    SCOPED_TRACE(std::string("IRA60_PRINTER=") + value);
+    const auto printer = make_printer(value);
+    ASSERT_NE(dynamic_cast<const CupsPrinter*>(printer.get()), nullptr);
+    EXPECT_EQ(printer->status(), 0x90);
+    EXPECT_TRUE(print(*printer, std::string("report for ") + value));
+    EXPECT_EQ(sink_.wait_for(++jobs).size(), jobs);
+  }
+
+  // LPDEST names the user's default over the server's.
+  ByteSink other;
+  add_queue("Other", other);
+  setenv("LPDEST", "Other", 1);
+  const auto printer = make_printer("cups-raw");
+  EXPECT_TRUE(print(*printer, "to the other queue"));
+  const std::vector<std::string> received = other.wait_for(1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], "to the other queue");
+}
+
+TEST_F(CupsPrinterTest, JobStillOpenAtTheEndIsSubmitted) {
+  {
+    const auto printer = make_printer("cups-raw:Q");
+    printer->begin_job();
+    printer->write(bytes_of("the report, its eject not yet sent"));
+  }
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_EQ(received[0], "the report, its eject not yet sent");
+}
+
+TEST_F(CupsPrinterTest, StoppedServerIsNotReadyAndTheJobGoesOutWhenItIsBack) {
+  const auto printer = make_printer("cups-raw:Q");
+  ASSERT_EQ(printer->status(), 0x90);
+  server_->stop();
+
+  const auto start = SteadyClock::now();
+  EXPECT_NE(printer->status(), 0x90);
+  EXPECT_FALSE(print(*printer, sample_report()));
+  EXPECT_LT(SteadyClock::now() - start, 2 * kHangBound);
+
+  std::string error;
+  ASSERT_TRUE(server_->start(&error)) << error;
+  EXPECT_EQ(printer->status(), 0x90);
+  EXPECT_TRUE(printer->end_job());
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_TRUE(received[0] == sample_report());
+  EXPECT_EQ(jobs_of("Q").size(), 1u);
+}
+
+TEST_F(CupsPrinterTest, ServerThatAnswersNothingIsNotReadyWithoutHanging) {
+  const auto printer = make_printer("cups-raw:Q");
+  ASSERT_EQ(printer->status(), 0x90);
+  server_->freeze();
+  auto query = std::async(std::launch::async, [&printer] { return printer->status(); });
+  const bool in_time = query.wait_for(kHangBound) == std::future_status::ready;
+  server_->thaw();  // a query still waiting gets its answer now, and the test goes on
+  const std::uint8_t status = query.get();
+  EXPECT_TRUE(in_time) << "the status query waited for a server that answers nothing";
+  EXPECT_NE(status, 0x90);
+}
+
+}  // namespace
+}  // namespace ira::platform::posix

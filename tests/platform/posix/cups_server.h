@@ -1,0 +1,100 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "temp_dir.h"
+
+// A private print spooler for tests: a cupsd of its own under a temporary
+// directory, listening only on its own Unix socket, and a TCP listener on the
+// loopback address that plays the printer behind a queue.
+namespace ira::platform::posix::testing {
+
+using namespace std::chrono_literals;
+
+// What a command printed and how it ended.
+struct CommandResult {
+  int exit_code = -1;  // -1: it could not be started, or did not end in time and was killed
+  std::string output;  // standard output and standard error
+};
+
+// Runs the program (an absolute path) with the arguments, ending it after `limit`.
+CommandResult run_command(const std::vector<std::string>& argv,
+                          std::chrono::milliseconds limit = 15s);
+
+// The program's absolute path, looked for on PATH and in the system directories;
+// empty when it is not installed.
+std::string find_program(const std::string& name);
+
+// Why a private spooler cannot run here; empty when it can.
+std::string cups_unavailable_reason();
+
+// A cupsd with its configuration, spool, state and logs under a temporary directory.
+class CupsServer {
+ public:
+  CupsServer();
+  // Stops the server and removes its directory.
+  ~CupsServer();
+  CupsServer(const CupsServer&) = delete;
+  CupsServer& operator=(const CupsServer&) = delete;
+
+  // Starts the server (again, after stop()) and waits until it takes connections;
+  // false with the reason in `error` when it did not within 15 s.
+  bool start(std::string* error);
+  // Ends the server (SIGTERM; SIGKILL when it has not ended after 10 s).
+  void stop();
+  // Suspends and resumes the server: it holds its connections and answers nothing.
+  void freeze();
+  void thaw();
+
+  // The server's socket, for CUPS_SERVER.
+  const std::string& socket_path() const { return socket_path_; }
+  // The directory that the server's files live in; also a HOME without lpoptions.
+  std::string directory() const { return dir_.path().string(); }
+  // Runs a client program of the spooler (lpadmin, lpstat, cupsenable, ...)
+  // against this server.
+  CommandResult client(const std::string& program, const std::vector<std::string>& args) const;
+  // The server's error log, for failure messages.
+  std::string log() const;
+
+ private:
+  TempDir dir_;
+  std::string socket_path_;
+  pid_t pid_ = -1;
+  bool frozen_ = false;
+};
+
+// A TCP listener on 127.0.0.1 that keeps what each connection sent; a connection
+// counts once its sender has finished (shut down its side) and it was closed.
+class ByteSink {
+ public:
+  ByteSink();
+  ~ByteSink();
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+
+  int port() const { return port_; }
+  // The data of the finished connections, once there are `count` of them or
+  // `limit` has passed.
+  std::vector<std::string> wait_for(std::size_t count, std::chrono::milliseconds limit = 20s);
+
+ private:
+  void serve();
+
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable finished_changed_;
+  std::vector<std::string> finished_;
+  std::thread thread_;
+};
+
+}  // namespace ira::platform::posix::testing

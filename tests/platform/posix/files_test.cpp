@@ -1,0 +1,102 @@
+// PosixFiles and MonotonicClock on the real system.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/posix_files.h"
+#include "temp_dir.h"
+
+namespace ira::platform::posix {
+namespace {
+
+using testing::HangGuard;
+using testing::TempDir;
+using testing::write_file;
+
+std::string as_text(const ReadResult& result) {
+  const auto& bytes = std::get<std::vector<std::uint8_t>>(result);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(PosixFiles, ReadsFilesAndRefusesWhatIsNoFile) {
+  const HangGuard guard;
+  TempDir dir;
+  write_file(dir / "COLORS.MEM", std::string("C_SHADATT\0N", 11) + "\x80\xff");
+  write_file(dir / "empty", "");
+  ASSERT_EQ(mkdir((dir / "dir").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);  // no writer: a blocking open would hang
+
+  struct Case {
+    std::string name;
+    bool exists;
+    std::variant<std::string, int> expected;  // the bytes, or the error code
+  };
+  const std::vector<Case> cases = {
+      {dir / "COLORS.MEM", true, std::string("C_SHADATT\0N", 11) + "\x80\xff"},
+      {dir / "empty", true, std::string()},
+      {dir / "missing", false, ENOENT},
+      {dir / "missing-dir/COLORS.MEM", false, ENOENT},
+      {dir / "dir", true, EISDIR},
+      {dir / "fifo", true, ENXIO},
+      {"/dev/null", true, ENXIO},
+      {"/dev/zero", true, ENXIO},  // would never end if it were read
+  };
+  PosixFiles files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files.exists(c.name), c.exists);
+    const ReadResult result = files.read_all(c.name);
+    if (const auto* bytes = std::get_if<std::string>(&c.expected)) {
+      ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result))
+          << "error " << std::get<int>(result);
+      EXPECT_EQ(as_text(result), *bytes);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<int>(result));
+      EXPECT_EQ(std::get<int>(result), std::get<int>(c.expected))
+          << std::strerror(std::get<int>(result));
+    }
+  }
+}
+
+TEST(PosixFiles, ReadsALargeFileWhole) {
+  TempDir dir;
+  std::string noise(10 * 1024 * 1024 + 17, '\0');
+  std::uint32_t state = 60;
+  for (char& c : noise) c = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+  write_file(dir / "noise", noise);
+  PosixFiles files;
+  const ReadResult result = files.read_all(dir / "noise");
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result));
+  EXPECT_TRUE(as_text(result) == noise);
+}
+
+TEST(PosixFiles, ReadsPastAReportedSizeOfZero) {
+  // Files under /proc report a size of 0 and still have bytes.
+  PosixFiles files;
+  const ReadResult result = files.read_all("/proc/self/status");
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result));
+  EXPECT_NE(as_text(result).find("Pid:"), std::string::npos);
+}
+
+TEST(MonotonicClock, IdleLetsAtLeastTheDurationPass) {
+  MonotonicClock clock;
+  const std::int64_t start = clock.now_cs();
+  clock.idle(std::chrono::milliseconds(50));
+  const std::int64_t after = clock.now_cs();
+  // A sleep never ends early, and whole hundredths counted from the same start
+  // differ by at least the 5 that passed.
+  EXPECT_GE(after - start, 5);
+  clock.idle(std::chrono::nanoseconds(-1));  // returns at once
+  EXPECT_GE(clock.now_cs(), after);
+}
+
+}  // namespace
+}  // namespace ira::platform::posix

@@ -1,0 +1,222 @@
+// The path printer on real files, pipes and devices, and the parallel-port status.
+#include "platform/posix/path_printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/lp_status.h"
+#include "temp_dir.h"
+
+namespace ira::platform::posix {
+namespace {
+
+using testing::HangGuard;
+using testing::read_file;
+using testing::TempDir;
+using Status = PrinterWrite::Status;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The read end of a named pipe, opened without waiting for a writer.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~FifoReader() { close(); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool ok() const { return fd_ >= 0; }
+  // Everything in the pipe now; `eof` tells whether every writer has gone.
+  std::string drain(bool* eof = nullptr) {
+    std::string got;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        got.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (eof != nullptr) *eof = n == 0;
+      return got;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(PathPrinter, AppendsToAFileCreatedWhenMissing) {
+  TempDir dir;
+  const std::string path = dir / "report.txt";
+  {
+    const mode_t old_umask = umask(022);
+    PathPrinter printer(path);
+    EXPECT_EQ(printer.status(), 0x90);
+    umask(old_umask);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+    for (std::string_view part : {"\r\n\r\n", "    At Age 25", "\f\r"}) {
+      const PrinterWrite result = printer.write(bytes_of(part));
+      EXPECT_EQ(result.status, Status::kOk);
+      EXPECT_EQ(result.written, part.size());
+    }
+  }
+  PathPrinter again(path);  // a second run adds to what is there
+  EXPECT_EQ(again.write(bytes_of("next")).written, 4u);
+  EXPECT_EQ(read_file(path), "\r\n\r\n    At Age 25\f\rnext");
+}
+
+TEST(PathPrinter, FullDeviceIsReadyAndFailsEveryWrite) {
+  PathPrinter printer("/dev/full");
+  EXPECT_EQ(printer.status(), 0x90);
+  for (int attempt = 0; attempt < 2; ++attempt) {  // a retry fails the same way
+    const PrinterWrite result = printer.write(bytes_of("At Age 25"));
+    EXPECT_EQ(result.status, Status::kFailed);
+    EXPECT_EQ(result.written, 0u);
+    EXPECT_EQ(printer.last_error(), ENOSPC);
+  }
+}
+
+TEST(PathPrinter, WhatCannotBeOpenedForAppendingIsNotReady) {
+  const HangGuard guard;  // a blocking open of the pipe would end the run here
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir / "dir").c_str(), 0755), 0);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {dir / "fifo", ENXIO},  // nobody reads it
+      {dir / "dir", EISDIR},
+      {dir / "missing-dir/report.txt", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PathPrinter printer(c.path);
+    EXPECT_EQ(printer.status(), 0x08);
+    EXPECT_EQ(printer.last_error(), c.error);
+    const PrinterWrite result = printer.write(bytes_of("x"));
+    EXPECT_EQ(result.status, Status::kFailed);
+    EXPECT_EQ(result.written, 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing-dir"));
+}
+
+TEST(PathPrinter, PipeWithAReaderGetsTheBytesAndItsLossIsAFailure) {
+  const HangGuard guard;
+  // The default action: the printer itself must keep SIGPIPE from killing us.
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
+  TempDir dir;
+  const std::string path = dir / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  FifoReader reader(path);
+  ASSERT_TRUE(reader.ok());
+
+  PathPrinter printer(path);
+  EXPECT_EQ(printer.status(), 0x90);
+  EXPECT_EQ(printer.status(), 0x90);
+  bool eof = true;
+  EXPECT_EQ(reader.drain(&eof), "");
+  EXPECT_FALSE(eof) << "the status queries must not close the pipe under the reader";
+  EXPECT_EQ(printer.write(bytes_of("Your IRA at Age 60\r\n")).status, Status::kOk);
+  EXPECT_EQ(reader.drain(), "Your IRA at Age 60\r\n");
+
+  reader.close();
+  const PrinterWrite lost = printer.write(bytes_of("more"));
+  EXPECT_EQ(lost.status, Status::kFailed);
+  EXPECT_EQ(printer.last_error(), EPIPE);
+  sigset_t pending, mask;
+  sigpending(&pending);
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_FALSE(sigismember(&mask, SIGPIPE)) << "the signal mask is given back";
+  EXPECT_EQ(printer.status(), 0x08) << "no reader any more";
+}
+
+TEST(PathPrinter, ReaderLeavingBetweenQueriesMakesThePipeNotReady) {
+  const HangGuard guard;
+  TempDir dir;
+  const std::string path = dir / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  PathPrinter printer(path);
+  {
+    FifoReader reader(path);
+    EXPECT_EQ(printer.status(), 0x90);
+  }
+  EXPECT_EQ(printer.status(), 0x08);
+  FifoReader back(path);
+  EXPECT_EQ(printer.status(), 0x90);
+}
+
+TEST(PathPrinter, FullPipeTakesPartOfAWriteAndTheRestLater) {
+  const HangGuard guard;
+  TempDir dir;
+  const std::string path = dir / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  FifoReader reader(path);
+  PathPrinter printer(path);
+  ASSERT_EQ(printer.status(), 0x90);
+
+  std::string report(1 << 20, '\0');  // far more than a pipe holds
+  for (std::size_t i = 0; i < report.size(); ++i) report[i] = static_cast<char>(i * 7 + i / 251);
+  const auto all = bytes_of(report);
+  const PrinterWrite first = printer.write(all);
+  EXPECT_EQ(first.status, Status::kAgain);
+  EXPECT_GT(first.written, 0u);
+  EXPECT_LT(first.written, report.size());
+  EXPECT_EQ(printer.write(all.subspan(first.written)).written, 0u) << "the pipe is still full";
+
+  // The reader takes what is there; the writes resume where they stopped.
+  std::string received;
+  std::size_t sent = first.written;
+  while (sent < report.size()) {
+    received += reader.drain();
+    const PrinterWrite next = printer.write(all.subspan(sent));
+    ASSERT_NE(next.status, Status::kFailed);
+    sent += next.written;
+  }
+  received += reader.drain();
+  EXPECT_EQ(received.size(), report.size());
+  EXPECT_TRUE(received == report) << "every byte once, in order";
+}
+
+TEST(LpStatus, TurnsThePortStatusIntoThePcByte) {
+  struct Case {
+    int lp;  // the port's status register as LPGETSTATUS gives it
+    std::uint8_t pc;
+    const char* meaning;
+  };
+  const std::vector<Case> cases = {
+      {0xD8, 0x90, "not busy, selected, no error: ready"},
+      {0xDF, 0x90, "the low bits are no status lines"},
+      {0x58, 0x10, "busy"},
+      {0x98, 0xD0, "acknowledge pulse"},
+      {0xF0, 0xB8, "out of paper, with the error line low"},
+      {0xD0, 0x98, "error line low"},
+      {0xC8, 0x80, "off line"},
+      {0x00, 0x48, "nothing driven: busy, acknowledge, error"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc_status_from_lp(c.lp), c.pc) << std::hex << "port 0x" << c.lp << ": " << c.meaning;
+  }
+}
+
+}  // namespace
+}  // namespace ira::platform::posix

@@ -1,0 +1,144 @@
+#include "platform/terminal/restore.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "platform/terminal/resize_watch.h"
+
+namespace ira::platform::terminal {
+namespace {
+
+constexpr const char* kRestoreBytes = "<given back>";
+
+// How a child process, holding a pseudo-terminal in raw mode, ended.
+struct Outcome {
+  int status = 0;
+  std::string written;     // what reached the terminal
+  bool canonical = false;  // the terminal's line mode after the child ended
+  bool echo = false;
+};
+
+void throw_runtime_error() {
+  throw std::runtime_error("nobody catches this");
+}
+void call_without_catching(void (*f)()) noexcept {
+  f();
+}
+
+// Runs `way_out` in a child that took a real pseudo-terminal the way the
+// terminal display does (raw mode, handlers installed), and reports what the
+// terminal saw and how the child ended.
+template <typename WayOut>
+Outcome run_child(WayOut way_out) {
+  int master = -1;
+  int slave = -1;
+  Outcome outcome;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return outcome;
+  }
+  termios original{};
+  tcgetattr(slave, &original);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDERR_FILENO);
+    close(master);
+    arm_restore(RestorePlan{slave, slave, original, kRestoreBytes});
+    install_exit_handlers();
+    termios raw = original;
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    way_out();
+    _exit(0);
+  }
+  waitpid(pid, &outcome.status, 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  char buffer[256];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) outcome.written.append(buffer, n);
+  termios after{};
+  tcgetattr(slave, &after);
+  outcome.canonical = (after.c_lflag & ICANON) != 0;
+  outcome.echo = (after.c_lflag & ECHO) != 0;
+  close(master);
+  close(slave);
+  return outcome;
+}
+
+void expect_given_back(const Outcome& o, const char* what) {
+  EXPECT_EQ(o.written, kRestoreBytes) << what;
+  EXPECT_TRUE(o.canonical) << what;
+  EXPECT_TRUE(o.echo) << what;
+}
+
+TEST(Restore, EachSignalGivesTheTerminalBackAndEndsWithThatSignal) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT}) {
+    const Outcome o = run_child([signal_number] { raise(signal_number); });
+    const std::string what = "signal " + std::to_string(signal_number);
+    expect_given_back(o, what.c_str());
+    ASSERT_TRUE(WIFSIGNALED(o.status)) << what;
+    EXPECT_EQ(WTERMSIG(o.status), signal_number) << what;
+  }
+}
+
+TEST(Restore, UncaughtExceptionGivesTheTerminalBackOnceThenAborts) {
+  const Outcome o = run_child([] { call_without_catching(throw_runtime_error); });
+  expect_given_back(o, "uncaught exception");
+  ASSERT_TRUE(WIFSIGNALED(o.status));
+  EXPECT_EQ(WTERMSIG(o.status), SIGABRT);
+}
+
+TEST(Restore, ExitGivesTheTerminalBack) {
+  const Outcome o = run_child([] { std::exit(3); });
+  expect_given_back(o, "exit");
+  ASSERT_TRUE(WIFEXITED(o.status));
+  EXPECT_EQ(WEXITSTATUS(o.status), 3);
+}
+
+TEST(Restore, RestoringTwiceWritesOnce) {
+  const Outcome o = run_child([] {
+    restore_terminal();
+    restore_terminal();
+    raise(SIGTERM);
+  });
+  expect_given_back(o, "restored twice, then SIGTERM");
+}
+
+TEST(Restore, DisarmedAfterAnOrderlyShutdownHandlersLeaveTheTerminalAlone) {
+  const Outcome o = run_child([] {
+    disarm_restore();
+    raise(SIGTERM);
+  });
+  EXPECT_EQ(o.written, "");
+  EXPECT_FALSE(o.canonical);  // nobody restored it: the handler really stayed out
+  ASSERT_TRUE(WIFSIGNALED(o.status));
+  EXPECT_EQ(WTERMSIG(o.status), SIGTERM);
+}
+
+TEST(ResizeWatch, EachResizeIsSeenOnce) {
+  const int fd = watch_resize();
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(take_resize());
+  raise(SIGWINCH);
+  raise(SIGWINCH);
+  EXPECT_TRUE(take_resize());
+  EXPECT_FALSE(take_resize());
+  unwatch_resize();
+  raise(SIGWINCH);  // back to the default, which ignores it
+  EXPECT_FALSE(take_resize());
+}
+
+}  // namespace
+}  // namespace ira::platform::terminal

@@ -3,12 +3,17 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "platform/posix/path_printer.h"
 #include "platform/posix/pc_status.h"
-#if IRA60_HAVE_CUPS
-#include "platform/posix/cups_printer.h"
-#endif
+#include "platform/posix/spooler_module.h"
 
 namespace ira::platform::posix {
 
@@ -18,8 +23,7 @@ constexpr std::string_view kEnvironmentVariable = "IRA60_PRINTER";
 constexpr std::string_view kCups = "cups";
 constexpr std::string_view kCupsRaw = "cups-raw";
 
-#if !IRA60_HAVE_CUPS
-// A spooler queue in a build without the spooler: a printer that is never ready.
+// A spooler queue when the spooler module is missing: never ready.
 class NoSpoolerPrinter final : public Printer {
  public:
   std::uint8_t status() override { return kPcNoPrinter; }
@@ -28,15 +32,67 @@ class NoSpoolerPrinter final : public Printer {
   }
   bool end_job() override { return true; }
 };
-#endif
 
-std::unique_ptr<Printer> spooler_printer([[maybe_unused]] const SpoolerTarget& target) {
-#if IRA60_HAVE_CUPS
-  return std::make_unique<CupsPrinter>(target.queue,
-                                       target.raw ? CupsFormat::kRaw : CupsFormat::kText);
-#else
-  return std::make_unique<NoSpoolerPrinter>();
+// A printer chosen on first use, so that nothing is asked of a spooler (and its
+// library is not even loaded) unless the user prints.
+class LazyPrinter final : public Printer {
+ public:
+  explicit LazyPrinter(std::function<std::unique_ptr<Printer>()> choose)
+      : choose_(std::move(choose)) {}
+  std::uint8_t status() override { return get().status(); }
+  void begin_job() override { get().begin_job(); }
+  PrinterWrite write(std::span<const std::uint8_t> bytes) override { return get().write(bytes); }
+  bool end_job() override { return get().end_job(); }
+
+ private:
+  Printer& get() {
+    if (!printer_) printer_ = choose_();
+    return *printer_;
+  }
+  std::function<std::unique_ptr<Printer>()> choose_;
+  std::unique_ptr<Printer> printer_;
+};
+
+// The spooler module's entry points, loaded once; nullptr when it is not there.
+struct SpoolerModule {
+  decltype(&ira60_spooler_printer) make;
+  decltype(&ira60_spooler_has_default) has_default;
+};
+
+const SpoolerModule* load_spooler_module() {
+  std::vector<std::string> places;
+#ifdef IRA60_SPOOLER_MODULE
+  places.emplace_back(IRA60_SPOOLER_MODULE);  // where the build put it
 #endif
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<std::size_t>(n));
+    dir.resize(dir.rfind('/') + 1);
+    places.push_back(dir + kSpoolerModuleFile);  // beside the program
+  }
+  for (const std::string& place : places) {
+    void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) continue;
+    auto* make = reinterpret_cast<decltype(&ira60_spooler_printer)>(
+        ::dlsym(handle, "ira60_spooler_printer"));
+    auto* has_default = reinterpret_cast<decltype(&ira60_spooler_has_default)>(
+        ::dlsym(handle, "ira60_spooler_has_default"));
+    if (make != nullptr && has_default != nullptr) return new SpoolerModule{make, has_default};
+    ::dlclose(handle);
+  }
+  return nullptr;
+}
+
+const SpoolerModule* spooler_module() {
+  static const SpoolerModule* const module = load_spooler_module();
+  return module;
+}
+
+std::unique_ptr<Printer> spooler_printer(const SpoolerTarget& target) {
+  if (const SpoolerModule* module = spooler_module())
+    return std::unique_ptr<Printer>(module->make(target.queue.c_str(), target.raw ? 1 : 0));
+  return std::make_unique<NoSpoolerPrinter>();
 }
 
 // Device nodes are made by the system, never by the program: a missing one is a
@@ -59,13 +115,14 @@ std::optional<SpoolerTarget> spooler_target(std::string_view name) {
 
 std::unique_ptr<Printer> make_printer(std::string_view name) {
   if (name.empty()) {
-#if IRA60_HAVE_CUPS
-    if (cups_default_destination()) return spooler_printer(SpoolerTarget{});
-#endif
-    return std::make_unique<PathPrinter>(std::string(kDefaultPrinterDevice), false);
+    return std::make_unique<LazyPrinter>([]() -> std::unique_ptr<Printer> {
+      const SpoolerModule* module = spooler_module();
+      if (module != nullptr && module->has_default() != 0) return spooler_printer(SpoolerTarget{});
+      return std::make_unique<PathPrinter>(std::string(kDefaultPrinterDevice), false);
+    });
   }
   if (const std::optional<SpoolerTarget> target = spooler_target(name)) {
-    return spooler_printer(*target);
+    return std::make_unique<LazyPrinter>([target = *target] { return spooler_printer(target); });
   }
   return std::make_unique<PathPrinter>(std::string(name), creates_missing(name));
 }

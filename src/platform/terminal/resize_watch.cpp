@@ -11,11 +11,14 @@ namespace {
 
 // The handler can reach only process-wide data.
 volatile sig_atomic_t g_write_fd = -1;
+// Set by the handler, so that checking for a resize costs no system call.
+volatile sig_atomic_t g_pending = 0;
 int g_read_fd = -1;
 struct sigaction g_previous_action {};
 
 void on_resize(int) {
   const int saved_errno = errno;
+  g_pending = 1;
   const char byte = 1;
   // A full pipe already says "resized"; the byte may be dropped.
   [[maybe_unused]] const ssize_t n = ::write(g_write_fd, &byte, 1);
@@ -39,18 +42,13 @@ int watch_resize() {
 }
 
 bool take_resize() {
-  if (g_read_fd < 0) return false;
-  bool resized = false;
+  if (g_read_fd < 0 || g_pending == 0) return false;
+  g_pending = 0;
+  // Drain the pipe so that the keyboard's poll stops waking for this resize.
   char buffer[64];
-  for (;;) {
-    const ssize_t n = ::read(g_read_fd, buffer, sizeof buffer);
-    if (n > 0) {
-      resized = true;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return resized;
+  while (::read(g_read_fd, buffer, sizeof buffer) > 0 || errno == EINTR) {
   }
+  return true;
 }
 
 void unwatch_resize() {

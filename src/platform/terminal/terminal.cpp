@@ -87,6 +87,8 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
     std::exit(EXIT_FAILURE);
   }
   set_term(screen_);
+  // We read the keyboard ourselves; ncurses need not look for typeahead on each update.
+  typeahead(-1);
   raw();
   noecho();
   nonl();

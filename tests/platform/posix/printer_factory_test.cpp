@@ -11,9 +11,6 @@
 
 #include "platform/posix/path_printer.h"
 #include "temp_dir.h"
-#if IRA60_HAVE_CUPS
-#include "platform/posix/cups_printer.h"
-#endif
 
 namespace ira::platform::posix {
 namespace {
@@ -73,23 +70,20 @@ TEST(PrinterFactory, MissingDeviceIsNotReadyAndNeverCreated) {
   EXPECT_FALSE(std::filesystem::exists(device));
 }
 
-TEST(PrinterFactory, SpoolerValuesGiveASpoolerPrinter) {
-  const auto printer = make_printer("cups-raw:Lp");
-#if IRA60_HAVE_CUPS
-  const auto* cups = dynamic_cast<const CupsPrinter*>(printer.get());
-  ASSERT_NE(cups, nullptr);
-  EXPECT_EQ(cups->queue(), "Lp");
-  EXPECT_EQ(cups->format(), CupsFormat::kRaw);
-  const auto default_queue = make_printer("cups");
-  const auto* text = dynamic_cast<const CupsPrinter*>(default_queue.get());
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->queue(), "");
-  EXPECT_EQ(text->format(), CupsFormat::kText);
-#else
-  // Without the spooler built in, such a printer is never ready.
-  EXPECT_EQ(dynamic_cast<const PathPrinter*>(printer.get()), nullptr);
-  EXPECT_NE(printer->status(), 0x90);
-#endif
+TEST(PrinterFactory, SpoolerValuesGiveASpoolerPrinterNotAFile) {
+  TempDir dir;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (const char* value : {"cups-raw:Lp", "cups", "cups:Lp", "cups-raw"}) {
+    const auto printer = make_printer(value);
+    EXPECT_EQ(dynamic_cast<const PathPrinter*>(printer.get()), nullptr) << value;
+    // No spooler answers here with such a queue: not ready, and no file of that name.
+    if (std::string(value).find(':') != std::string::npos) {
+      EXPECT_NE(printer->status(), 0x90) << value;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / value)) << value;
+  }
+  std::filesystem::current_path(cwd);
 }
 
 }  // namespace

@@ -162,27 +162,35 @@ int main(int argc, char** argv) {
   // changes, the cursor moves right) and Left (only the cursor moves).
   Child c;
   measure_start({argv[1]}, &c);
-  auto send = [&](const char* bytes) {
-    const long long before = cpu_ns(c.pid);
-    if (write(c.fd, bytes, std::char_traits<char>::length(bytes)) < 0)
+  auto send = [](Child& child, const char* bytes) {
+    const long long before = cpu_ns(child.pid);
+    if (write(child.fd, bytes, std::char_traits<char>::length(bytes)) < 0)
       return std::pair{0.0, std::size_t{0}};
     const std::string out =
-        read_until_quiet(c.fd, std::chrono::milliseconds(30), std::chrono::seconds(2));
-    return std::pair{(cpu_ns(c.pid) - before) / 1000.0, out.size()};
+        read_until_quiet(child.fd, std::chrono::milliseconds(30), std::chrono::seconds(2));
+    return std::pair{(cpu_ns(child.pid) - before) / 1000.0, out.size()};
   };
-  send("\x1b[H");  // Home
+  send(c, "\x1b[H");  // Home
   std::vector<double> digit_us, left_us, digit_bytes, left_bytes;
   for (int i = 0; i < keys; ++i) {
     const char digit[2] = {static_cast<char>('1' + i % 9), 0};
-    auto [us, bytes] = send(digit);
+    auto [us, bytes] = send(c, digit);
     digit_us.push_back(us);
     digit_bytes.push_back(static_cast<double>(bytes));
-    auto [lus, lbytes] = send("\x1b[D");  // Left
+    auto [lus, lbytes] = send(c, "\x1b[D");  // Left
     left_us.push_back(lus);
     left_bytes.push_back(static_cast<double>(lbytes));
   }
   const long run_kb = peak_rss_kb(c.pid);
   finish(c);
+
+  // The floor under any program here: cat in raw mode echoing each key, which costs
+  // the same wake-up, read and write in the kernel and does nothing else.
+  Child echo = spawn({"sh", "-c", "stty raw -echo; exec cat"});
+  read_until_quiet(echo.fd, std::chrono::milliseconds(200), std::chrono::seconds(2));
+  std::vector<double> echo_us;
+  for (int i = 0; i < keys; ++i) echo_us.push_back(send(echo, "5").first);
+  finish(echo);
 
   std::printf("ira60 first paint: %.2f ms (median of %zu), %zu bytes, peak RSS %ld kB\n",
               median(ira_ms), ira_ms.size(), ira_bytes, std::max(ira_kb, run_kb));
@@ -202,5 +210,8 @@ int main(int argc, char** argv) {
   all.insert(all.end(), left_us.begin(), left_us.end());
   std::printf("CPU per keystroke, edit plus render: median %.1f us over %zu keys\n", median(all),
               all.size());
+  std::printf("floor, cat echoing each key in the same pty: median %.1f us\n", median(echo_us));
+  std::printf("ira60 above that floor: median %.1f us per keystroke\n",
+              median(all) - median(echo_us));
   return 0;
 }

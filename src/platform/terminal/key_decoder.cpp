@@ -172,11 +172,7 @@ void KeyDecoder::process(std::uint8_t byte) {
         sequence_ += '[';
         state_ = State::kLinuxFunction;
       } else if (is_parameter_byte(byte)) {
-        if (sequence_.size() < kMaxSequence) {
-          sequence_ += static_cast<char>(byte);
-        } else {
-          sequence_overflow_ = true;
-        }
+        add_parameter(byte);
       } else if (is_final_byte(byte)) {
         sequence_ += static_cast<char>(byte);
         finish_sequence();
@@ -194,11 +190,7 @@ void KeyDecoder::process(std::uint8_t byte) {
       return;
     case State::kSs3:
       if ((byte >= '0' && byte <= '9') || byte == ';') {
-        if (sequence_.size() < kMaxSequence) {
-          sequence_ += static_cast<char>(byte);
-        } else {
-          sequence_overflow_ = true;
-        }
+        add_parameter(byte);
       } else if (is_final_byte(byte)) {
         sequence_ += static_cast<char>(byte);
         finish_sequence();
@@ -272,6 +264,15 @@ void KeyDecoder::emit_character(char32_t ch) {
   if (drop_next_character_) return;
   // Only the upper half: the symbols of codes 01h to 1Fh would pose as control keys.
   if (const auto code = unicode_to_cp437(ch); code && *code >= 0x80) keys_.push_back(*code);
+}
+
+void KeyDecoder::add_parameter(std::uint8_t byte) {
+  // Overlong sequences are swallowed whole rather than grown without bound.
+  if (sequence_.size() < kMaxSequence) {
+    sequence_ += static_cast<char>(byte);
+  } else {
+    sequence_overflow_ = true;
+  }
 }
 
 void KeyDecoder::finish_sequence() {

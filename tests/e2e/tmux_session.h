@@ -67,7 +67,13 @@ class TmuxSession {
         quote(options_.dir.string()) + " " + quote(program));
   }
   ~TmuxSession() {
+    // tmux leaves its socket file behind when the server is killed.
+    const std::string socket_path = format("#{socket_path}");
     tmux("kill-server");
+    if (!socket_path.empty() && socket_path.find(socket_) != std::string::npos) {
+      std::error_code ec;
+      std::filesystem::remove(socket_path, ec);
+    }
     if (own_dir_) {
       std::error_code ec;
       std::filesystem::remove_all(options_.dir, ec);
@@ -148,6 +154,13 @@ class TmuxSession {
   bool wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
     return wait_until([&] { return ended(); }, limit);
   }
+
+  // Resizes the window (and its only pane) as a user resizing the terminal would.
+  void resize(int width, int height) const {
+    tmux("resize-window -t 0 -x " + std::to_string(width) + " -y " + std::to_string(height));
+  }
+  // The pane's size as "WIDTHxHEIGHT".
+  std::string size() const { return format("#{pane_width}x#{pane_height}"); }
 
  private:
   Options options_;

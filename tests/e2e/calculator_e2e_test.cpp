@@ -1,20 +1,11 @@
 // The real ira60 binary in a real terminal (tmux at 80 x 25).
 #include <gtest/gtest.h>
 
+#include "e2e_support.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 namespace {
-
-bool contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
-
-// The terminal was given back: normal screen, cursor shown.
-void expect_terminal_restored(const TmuxSession& s) {
-  EXPECT_EQ(s.format("#{alternate_on}"), "0");
-  EXPECT_EQ(s.format("#{cursor_flag}"), "1");
-}
 
 TEST(CalculatorE2E, WorkedExampleNewValuesAndExit) {
   TmuxSession s({});

@@ -200,7 +200,8 @@ void Console::set_typeahead_capacity(int n) {
 int Console::INKEY(double seconds) {
   std::optional<std::int64_t> deadline;
   if (seconds > 0) {
-    const double cs = std::floor(std::min(seconds, 1e12) * 100.0);
+    // The tiny allowance keeps 0.29 s from becoming 28 hundredths through rounding.
+    const double cs = std::floor(std::min(seconds, 1e12) * 100.0 + 1e-6);
     if (cs > 0) deadline = platform_.clock.now_cs() + static_cast<std::int64_t>(cs);
   }
   poll_keyboard();

@@ -38,12 +38,10 @@ class FieldEditor {
 
   void run() {
     auto& fields = con_.fields_;
-    if (fields.empty()) return;
     std::size_t current = 0;
-    for (;;) {
+    while (!fields.empty()) {
       const Leave how = visit(fields[current]);
       if (how == Leave::kEscape || how == Leave::kEnd) break;
-      if (how == Leave::kUndo) continue;
       const std::size_t last = fields.size() - 1;
       if (how == Leave::kForward) {
         if (current == last) break;
@@ -85,9 +83,10 @@ class FieldEditor {
     return std::string::npos;
   }
   std::size_t first() const { return next_from(0); }
+  // The last placeholder, or buf_.size() when the picture has none.
   std::size_t last() const {
     const std::size_t p = previous_before(buf_.size());
-    return p == std::string::npos ? 0 : p;
+    return p == std::string::npos ? buf_.size() : p;
   }
   // End of the run of placeholder positions that starts at or before i.
   std::size_t run_end(std::size_t i) const {
@@ -177,9 +176,10 @@ class FieldEditor {
 
   // Typing a character; returns how the field is left, kNone to stay.
   Leave type(int c, bool first_key) {
-    if (pos_ >= buf_.size()) return Leave::kNone;
+    if (!is_placeholder(pos_)) return Leave::kNone;
     const char p = field_->picture[pos_];
     if (!accepts(c, p)) return Leave::kNone;
+    acted_ = true;
     if (is_number() && first_key) {
       for (std::size_t i = 0; i < buf_.size(); ++i)
         if (is_placeholder(i)) buf_[i] = ' ';
@@ -224,8 +224,12 @@ class FieldEditor {
 
   bool is_word_char(std::size_t i) const { return i < buf_.size() && buf_[i] != ' '; }
 
+  // Handles one key; acted_ tells whether it did anything (a refused character or
+  // a key outside the table is ignored, as if it had not been typed).
   Leave handle(int key, bool first_key) {
+    acted_ = false;
     if (key >= 32 && key <= 255) return type(key, first_key);
+    acted_ = true;
     switch (key) {
       case key::kEnter:
         return Leave::kForward;
@@ -306,6 +310,7 @@ class FieldEditor {
       case key::kCtrlEnd:  // also Ctrl+W, which sends the same code
         return Leave::kEnd;
       default:
+        acted_ = false;
         return Leave::kNone;
     }
   }
@@ -328,7 +333,7 @@ class FieldEditor {
         place_cursor();
         const int key = con_.INKEY(0);
         how = handle(key, first_key);
-        first_key = false;
+        if (acted_) first_key = false;
         if (how == Leave::kNone) show_enhanced();
       }
 
@@ -354,6 +359,7 @@ class FieldEditor {
   std::string buf_;
   std::size_t pos_ = 0;
   bool changed_ = false;
+  bool acted_ = false;
 };
 
 void Console::edit_fields() {

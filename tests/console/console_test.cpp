@@ -139,6 +139,14 @@ TEST_F(ConsoleTest, TimedInkeyReturnsZeroAndKeepsLastkey) {
   EXPECT_EQ(con.LASTKEY(), 'x');
 }
 
+TEST_F(ConsoleTest, TimedInkeyCountsWholeHundredths) {
+  for (auto [seconds, cs] : {std::pair{0.29, 29}, {1.5, 150}, {0.011, 1}}) {
+    const auto start = vp.clock.now_cs();
+    EXPECT_EQ(con.INKEY(seconds), 0) << seconds;
+    EXPECT_EQ(vp.clock.now_cs() - start, cs) << seconds;
+  }
+}
+
 TEST_F(ConsoleTest, TimedInkeyTakesAKeyThatComesInTime) {
   vp.keyboard.idle(50).key('k');
   EXPECT_EQ(con.INKEY(1), 'k');

@@ -230,9 +230,35 @@ TEST_F(FieldTest, TextFieldsKeepTheirTailAndObeyThePicture) {
   EXPECT_EQ(text, "XY1def");
 }
 
-TEST_F(FieldTest, EditWithNoFieldsEndsAtOnce) {
+TEST_F(FieldTest, EditWithNoFieldsEndsAtOnceWithTheCursorOnRow23) {
+  con.position(5, 5);
   con.edit_fields();
   EXPECT_EQ(vp.keyboard.waits(), 0);
+  EXPECT_EQ(con.row(), 23);
+  EXPECT_EQ(con.col(), 0);
+}
+
+TEST_F(FieldTest, IgnoredKeysDoNotCountAsTheFirstKey) {
+  // A refused letter or a key outside the table changes nothing, so the first
+  // digit typed afterwards still clears the number field.
+  for (int ignored : {int('a'), key::kTab, key::kF1}) {
+    base = 2000;
+    con.discard_fields();
+    contribution_field();
+    vp.keyboard.key(ignored).type("5").key(key::kEnter);
+    con.edit_fields();
+    EXPECT_EQ(base, 5) << ignored;
+  }
+}
+
+TEST_F(FieldTest, PicturesWithoutPlaceholdersTakeNothing) {
+  std::string text = "ab";
+  con.create_field(&text, "()");
+  for (int k : {key::kInsert, key::kEnd, int('x'), key::kCtrlLeft, int('y'), key::kCtrlRight,
+                int('z'), key::kDelete, key::kBackspace, key::kInsert, key::kEnter})
+    vp.keyboard.key(k);
+  con.edit_fields();
+  EXPECT_EQ(text, "ab");
 }
 
 TEST_F(FieldTest, NoFieldIsCreatedWhileRoutedToThePrinter) {

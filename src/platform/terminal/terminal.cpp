@@ -256,9 +256,13 @@ void Terminal::refresh_screen() {
   if (!have_frame_) return;
   const bool full = !shown_valid_;
   if (full || shown_border_ != border_) draw_margin();
+  constexpr std::size_t kRowBytes = 2 * kCols;
   for (int row = 0; row < kRows; ++row) {
+    const std::size_t start = static_cast<std::size_t>(row) * kRowBytes;
+    // Most rows are unchanged between two waits: compare them whole first.
+    if (!full && std::memcmp(&current_[start], &shown_[start], kRowBytes) == 0) continue;
     for (int col = 0; col < kCols; ++col) {
-      const std::size_t at = static_cast<std::size_t>(2 * (row * kCols + col));
+      const std::size_t at = start + static_cast<std::size_t>(2 * col);
       if (full || current_[at] != shown_[at] || current_[at + 1] != shown_[at + 1]) {
         draw_cell(row, col);
       }

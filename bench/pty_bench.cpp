@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,18 @@ long long cpu_ns(pid_t pid) {
   long long ns = 0;
   f >> ns;
   return ns;
+}
+
+// User and system CPU time of the process so far, in clock ticks.
+std::pair<long, long> user_system_ticks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 14; ++i) rest >> field;  // state .. cmajflt
+  long user = 0, system = 0;
+  rest >> user >> system;
+  return {user, system};
 }
 
 long peak_rss_kb(pid_t pid) {
@@ -167,10 +180,11 @@ int main(int argc, char** argv) {
     if (write(child.fd, bytes, std::char_traits<char>::length(bytes)) < 0)
       return std::pair{0.0, std::size_t{0}};
     const std::string out =
-        read_until_quiet(child.fd, std::chrono::milliseconds(30), std::chrono::seconds(2));
+        read_until_quiet(child.fd, std::chrono::milliseconds(15), std::chrono::seconds(2));
     return std::pair{(cpu_ns(child.pid) - before) / 1000.0, out.size()};
   };
   send(c, "\x1b[H");  // Home
+  const auto ticks_before = user_system_ticks(c.pid);
   std::vector<double> digit_us, left_us, digit_bytes, left_bytes;
   for (int i = 0; i < keys; ++i) {
     const char digit[2] = {static_cast<char>('1' + i % 9), 0};
@@ -182,6 +196,7 @@ int main(int argc, char** argv) {
     left_bytes.push_back(static_cast<double>(lbytes));
   }
   const long run_kb = peak_rss_kb(c.pid);
+  const auto ticks_after = user_system_ticks(c.pid);
   finish(c);
 
   // The floor under any program here: cat in raw mode echoing each key, which costs
@@ -210,6 +225,11 @@ int main(int argc, char** argv) {
   all.insert(all.end(), left_us.begin(), left_us.end());
   std::printf("CPU per keystroke, edit plus render: median %.1f us over %zu keys\n", median(all),
               all.size());
+  const double us_per_tick = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::printf(
+      "of that, in user space %.1f us and in the kernel %.1f us (mean, from clock ticks)\n",
+      (ticks_after.first - ticks_before.first) * us_per_tick / static_cast<double>(all.size()),
+      (ticks_after.second - ticks_before.second) * us_per_tick / static_cast<double>(all.size()));
   std::printf("floor, cat echoing each key in the same pty: median %.1f us\n", median(echo_us));
   std::printf("ira60 above that floor: median %.1f us per keystroke\n",
               median(all) - median(echo_us));

@@ -1,0 +1,222 @@
+// Printing from the real binary through a private CUPS server whose queue prints
+// to a loopback listener: the report's bytes, one job per report, the readiness
+// box for a held queue and for a server that is gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cups_server.h"
+#include "e2e_support.h"
+#include "tmux_session.h"
+
+namespace ira::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::posix::testing::ByteSink;
+using platform::posix::testing::CupsServer;
+
+constexpr const char* kQueue = "Q";
+constexpr const char* kLastRow =
+    "          At Age 60, $ 60,000 Was invested. TOTAL Return is $ ****259,288.05 .\f\r";
+
+bool final_choice_shown(const TmuxSession& s) {
+  return column_of(s.row(23), "Enter [E] to EXIT or [N] for NEW Value") == 15;
+}
+
+bool readiness_box_shown(const TmuxSession& s) {
+  return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
+         column_of(s.row(10), "Press a key when printer is ready") == 23 &&
+         column_of(s.row(11), "Or press ESCAPE to abort") == 23 &&
+         column_of(s.row(13), "Press a key...") == 23;
+}
+
+// The whole screen, for failure messages.
+std::string dump(const TmuxSession& s) {
+  std::string text;
+  for (const std::string& r : s.screen()) text += r + "\n";
+  return text;
+}
+
+// Ends the program from the final choice and checks that it left cleanly.
+void exit_from_final_choice(const TmuxSession& s) {
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << dump(s);
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+class SpoolerE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = platform::posix::testing::cups_unavailable_reason(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+    server_ = std::make_unique<CupsServer>();
+    std::string error;
+    ASSERT_TRUE(server_->start(&error)) << error;
+    const auto added = server_->client(
+        "lpadmin", {"-p", kQueue, "-E", "-v", "socket://127.0.0.1:" + std::to_string(sink_.port()),
+                    "-m", "raw"});
+    ASSERT_EQ(added.exit_code, 0) << added.output << server_->log();
+  }
+
+  // A session printing to `printer` on this test's server only; HOME holds no
+  // lpoptions of the machine's user.
+  TmuxSession::Options options(const std::string& printer) const {
+    TmuxSession::Options o = printer_options(printer);
+    o.env["CUPS_SERVER"] = server_->socket_path();
+    o.env["HOME"] = server_->directory();
+    return o;
+  }
+
+  void admin(const std::string& program) const {
+    const auto done = server_->client(program, {kQueue});
+    ASSERT_EQ(done.exit_code, 0) << program << ": " << done.output;
+  }
+
+  // The ids of the jobs the queue has ever had, finished or not.
+  std::vector<int> jobs() const {
+    const auto listed = server_->client("lpstat", {"-W", "all", "-o", kQueue});
+    const std::string prefix = std::string(kQueue) + "-";
+    std::istringstream lines(listed.output);
+    std::vector<int> ids;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(prefix)) ids.push_back(std::atoi(line.c_str() + prefix.size()));
+    }
+    return ids;
+  }
+
+  std::unique_ptr<CupsServer> server_;
+  ByteSink sink_;
+};
+
+// The report that the same keys print into a file.
+std::string report_printed_into_a_file() {
+  TempDir dir;
+  const std::string path = dir / "report.txt";
+  TmuxSession s(printer_options(path));
+  if (!enter_worked_example(s)) return "(no result screen)";
+  s.type("p");
+  if (!s.wait_until([&] { return final_choice_shown(s); })) return "(no final choice)";
+  s.type("e");
+  s.wait_for_exit();
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(SpoolerE2E, RawQueueGetsTheReportUnchangedAsOneJob) {
+  const std::string expected = report_printed_into_a_file();
+  ASSERT_TRUE(expected.ends_with(kLastRow)) << expected;
+
+  TmuxSession s(options(std::string("cups-raw:") + kQueue));
+  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << dump(s);
+  EXPECT_TRUE(blank(s.row(0))) << "a printer failure: " << s.row(0);
+
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_TRUE(received[0] == expected)
+      << "received " << received[0].size() << " bytes, expected " << expected.size() << ":\n"
+      << received[0];
+  // Ending the program submits nothing more.
+  exit_from_final_choice(s);
+  EXPECT_EQ(jobs().size(), 1u);
+}
+
+TEST_F(SpoolerE2E, PlainTextQueueGetsOneJob) {
+  TmuxSession s(options(std::string("cups:") + kQueue));
+  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << dump(s);
+  EXPECT_TRUE(blank(s.row(0))) << "a printer failure: " << s.row(0);
+
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  // A raw queue has no filter for text, so the report's text arrives as it was sent.
+  EXPECT_TRUE(contains(received[0], "****259,288.05")) << received[0];
+  exit_from_final_choice(s);
+  EXPECT_EQ(jobs().size(), 1u);
+}
+
+// A queue that is held by one spooler command and released by another.
+struct Hold {
+  const char* name;
+  const char* hold;
+  const char* release;
+};
+
+void PrintTo(const Hold& hold, std::ostream* out) {
+  *out << hold.hold << " / " << hold.release;
+}
+
+class SpoolerHeldQueueE2E : public SpoolerE2E, public ::testing::WithParamInterface<Hold> {};
+
+TEST_P(SpoolerHeldQueueE2E, ReadinessBoxUntilReleasedThenTheReportPrintsAfterAKey) {
+  admin(GetParam().hold);
+  TmuxSession s(options(std::string("cups-raw:") + kQueue));
+  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << dump(s);
+  EXPECT_TRUE(jobs().empty()) << "a job was submitted to a queue that is not ready";
+
+  admin(GetParam().release);
+  // The box waits for its key: releasing the queue alone prints nothing.
+  EXPECT_TRUE(readiness_box_shown(s)) << dump(s);
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << dump(s);
+  EXPECT_FALSE(contains(s.row(9), "Printer apparantly")) << s.row(9);
+
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_TRUE(received[0].ends_with(kLastRow)) << received[0];
+  exit_from_final_choice(s);
+  EXPECT_EQ(jobs().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spooler, SpoolerHeldQueueE2E,
+                         ::testing::Values(Hold{"Disabled", "cupsdisable", "cupsenable"},
+                                           Hold{"Rejecting", "cupsreject", "cupsaccept"}),
+                         [](const ::testing::TestParamInfo<Hold>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(SpoolerE2E, StoppedServerShowsTheReadinessBoxAndEscapeGivesUp) {
+  TmuxSession s(options(std::string("cups-raw:") + kQueue));
+  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
+  server_->stop();
+  s.type("p");
+  // The readiness query gives up after about a second; the bound guards a hang.
+  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); }, 10s)) << dump(s);
+
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_until([&] { return !contains(s.row(9), "Printer apparantly"); })) << dump(s);
+  // A new pass: the contribution field is edited again with the old values.
+  EXPECT_TRUE(s.wait_until([&] { return s.format("#{cursor_y}") == "6"; })) << dump(s);
+  EXPECT_TRUE(contains(s.row(6), "Assuming That $  2,000")) << s.row(6);
+  // Printing to the server that is gone would have brought the printer-failure prompt.
+  EXPECT_TRUE(blank(s.row(0))) << s.row(0);
+  std::this_thread::sleep_for(50ms);  // lets the terminal input take Escape alone
+  // The age field still offers 30: no report ran (one would have left 60 there).
+  s.keys("Enter");
+  s.keys("Enter");
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05")) << dump(s);
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << dump(s);
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+}  // namespace
+}  // namespace ira::e2e

@@ -281,6 +281,15 @@ int Terminal::pair_for(int fg, int bg) {
   return pair < 0 ? 0 : pair;
 }
 
+int Terminal::pair_of_attribute(std::uint8_t attribute) {
+  // With room for every pair the screen can need, a pair once allocated is never
+  // recycled, so it can be remembered per attribute byte instead of looked up.
+  if (COLOR_PAIRS < 256) return pair_for(styles_[attribute].fg, styles_[attribute].bg);
+  int& known = pair_of_attribute_[attribute];
+  if (known == 0) known = pair_for(styles_[attribute].fg, styles_[attribute].bg) + 1;
+  return known - 1;
+}
+
 void Terminal::draw_cell(int row, int col) {
   const std::size_t at = static_cast<std::size_t>(2 * (row * kCols + col));
   const CellStyle& style = styles_[current_[at + 1]];
@@ -293,7 +302,7 @@ void Terminal::draw_cell(int row, int col) {
   if (glyph.line_drawing) attributes |= A_ALTCHARSET;
   // The pair goes through the extension pointer: pairs above 255 do not fit
   // the attribute bits.
-  int pair = depth_ == ColourDepth::kMonochrome ? 0 : pair_for(style.fg, style.bg);
+  int pair = depth_ == ColourDepth::kMonochrome ? 0 : pair_of_attribute(current_[at + 1]);
   const wchar_t text[2] = {glyph.ch, L'\0'};
   cchar_t cell;
   setcchar(&cell, text, attributes, 0, &pair);

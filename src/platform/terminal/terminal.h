@@ -51,6 +51,7 @@ class Terminal final : public Display, public Keyboard {
   void draw_notice();
   void place_cursor();
   int pair_for(int fg, int bg);
+  int pair_of_attribute(std::uint8_t attribute);
   [[noreturn]] void hang_up();
 
   Clock& clock_;
@@ -58,6 +59,7 @@ class Terminal final : public Display, public Keyboard {
   bool utf8_ = true;
   ColourDepth depth_ = ColourDepth::kMonochrome;
   std::array<CellStyle, 256> styles_{};
+  std::array<int, 256> pair_of_attribute_{};  // pair + 1 per attribute byte, 0: not yet known
   std::array<Glyph, 256> glyphs_{};
   KeyDecoder decoder_;
   int resize_fd_ = -1;

@@ -14,7 +14,11 @@
 namespace ira::platform::terminal {
 namespace {
 
-constexpr std::array<int, 6> kSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT};
+// Every signal whose default action ends the process, SIGPIPE aside (the printer
+// guards its own writes, and a terminal that has gone gives EIO instead).
+constexpr std::array kSignals = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGSEGV,   SIGABRT,
+                                 SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,    SIGXCPU,
+                                 SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 constexpr std::size_t kMaxBytes = 512;
 
 // Everything a handler reads is plain data set up before the handlers exist.
@@ -117,7 +121,10 @@ void install_exit_handlers() {
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK;
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], &action, &g_previous_actions[i]);
+    sigaction(kSignals[i], nullptr, &g_previous_actions[i]);
+    // A signal the user chose to ignore (nohup, for one) stays ignored.
+    if (g_previous_actions[i].sa_handler == SIG_IGN) continue;
+    sigaction(kSignals[i], &action, nullptr);
   }
   g_previous_terminate = std::set_terminate(on_terminate);
   if (!g_exit_hook_registered) {

@@ -132,8 +132,9 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
 
   if (const char* ss = tigetstr("Ss"); ss != nullptr && ss != reinterpret_cast<const char*>(-1)) {
     cursor_shape_ = strip_padding(tiparm(ss, kUnderlineCursor));
-    cursor_shape_reset_ = capability("Se");
-    if (cursor_shape_reset_.empty()) cursor_shape_reset_ = strip_padding(tiparm(ss, 0));
+    // Shape 0 is the user's own default; Se is often a fixed shape (a steady block).
+    cursor_shape_reset_ = strip_padding(tiparm(ss, 0));
+    if (cursor_shape_reset_.empty()) cursor_shape_reset_ = capability("Se");
   }
 
   // CAN first: it ends any escape sequence cut short by the signal.

@@ -37,9 +37,10 @@ void call_without_catching(void (*f)()) noexcept {
 
 // Runs `way_out` in a child that took a real pseudo-terminal the way the
 // terminal display does (raw mode, handlers installed), and reports what the
-// terminal saw and how the child ended.
+// terminal saw and how the child ended. `ignore_hangup` ignores SIGHUP before the
+// handlers are installed, as nohup does.
 template <typename WayOut>
-Outcome run_child(WayOut way_out) {
+Outcome run_child(WayOut way_out, bool ignore_hangup = false) {
   int master = -1;
   int slave = -1;
   Outcome outcome;
@@ -56,6 +57,7 @@ Outcome run_child(WayOut way_out) {
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, STDERR_FILENO);
     close(master);
+    if (ignore_hangup) signal(SIGHUP, SIG_IGN);
     arm_restore(RestorePlan{slave, slave, original, kRestoreBytes});
     install_exit_handlers();
     termios raw = original;
@@ -84,13 +86,26 @@ void expect_given_back(const Outcome& o, const char* what) {
 }
 
 TEST(Restore, EachSignalGivesTheTerminalBackAndEndsWithThatSignal) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+                            SIGILL, SIGALRM, SIGUSR1}) {
     const Outcome o = run_child([signal_number] { raise(signal_number); });
     const std::string what = "signal " + std::to_string(signal_number);
     expect_given_back(o, what.c_str());
     ASSERT_TRUE(WIFSIGNALED(o.status)) << what;
     EXPECT_EQ(WTERMSIG(o.status), signal_number) << what;
   }
+}
+
+TEST(Restore, AnIgnoredSignalStaysIgnored) {
+  const Outcome o = run_child(
+      [] {
+        raise(SIGHUP);  // ignored, as under nohup
+        std::exit(0);
+      },
+      /*ignore_hangup=*/true);
+  expect_given_back(o, "exit after an ignored SIGHUP");
+  ASSERT_TRUE(WIFEXITED(o.status));
+  EXPECT_EQ(WEXITSTATUS(o.status), 0);
 }
 
 TEST(Restore, UncaughtExceptionGivesTheTerminalBackOnceThenAborts) {

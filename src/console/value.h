@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-// The system's dynamic values: no value, a text, a number or a logical.
+// The system's dynamic values: no value, a text, a number, a logical or a date.
 namespace ira::console {
 
 // A number with the display width and decimals it is written with when it has no picture.
@@ -14,8 +14,15 @@ struct Number {
   friend bool operator==(const Number&, const Number&) = default;
 };
 
+// A date, as a day number. Settings files may hold dates; nothing in the system
+// writes one, so a date's display form is empty.
+struct Date {
+  double day = 0;
+  friend bool operator==(const Date&, const Date&) = default;
+};
+
 // Texts are byte strings of code page 437 characters; they may hold any byte, 0 included.
-using Value = std::variant<std::monostate, std::string, Number, bool>;
+using Value = std::variant<std::monostate, std::string, Number, bool, Date>;
 
 inline bool is_text(const Value& v) {
   return std::holds_alternative<std::string>(v);

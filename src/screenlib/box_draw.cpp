@@ -46,8 +46,9 @@ void fill_rectangle(console::Console& console, int top, int left, int bottom, in
 
 void explosion_pause(console::Console& console, int delay) {
   if (delay <= 0) return;
-  // A counter growing by 5 while below the delay makes ceil(delay / 5) passes.
-  console.pause((delay + 4) / 5, kExplosionPass);
+  // A counter growing by 5 while below the delay makes ceil(delay / 5) passes
+  // (counted here without the overflow of delay + 4).
+  console.pause(delay / 5 + (delay % 5 > 0 ? 1 : 0), kExplosionPass);
 }
 
 void explode(console::Console& console, int top, int left, int bottom, int right,

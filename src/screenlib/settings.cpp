@@ -130,6 +130,7 @@ void read_colors_mem(std::span<const std::uint8_t> bytes, Settings& settings) {
         break;
       case 'D':
         if (left < kNumberBytes) return;
+        value = Value{console::Date{read_double(bytes.subspan(at, kNumberBytes))}};
         at += kNumberBytes;
         break;
       default:

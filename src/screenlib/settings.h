@@ -50,8 +50,8 @@ void assign_defaults(Settings& settings, bool colour_screen);
 // Applies the records of a COLORS.MEM image in file order, so a later record wins.
 // Reading ends at a header cut short (a short tail is ignored) and at a record
 // whose data is cut short (its value is not applied). A "C" record of data length 0
-// is skipped. A "D" record, or a type letter naming no data, leaves its setting
-// without a value (the system has no date values). Never reads outside `bytes`.
+// is skipped. A "D" record gives its setting a date; a type letter naming no data
+// leaves its setting without a value. Never reads outside `bytes`.
 void read_colors_mem(std::span<const std::uint8_t> bytes, Settings& settings);
 
 // After a file was read: C_FRAME that is not a text gets the default frame,

@@ -24,6 +24,7 @@ std::string show(const Value& v) {
     return "number " + std::to_string(n->value) + " (" + std::to_string(n->width) + "," +
            std::to_string(n->decimals) + ")";
   if (const auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+  if (const auto* d = std::get_if<console::Date>(&v)) return "date " + std::to_string(d->day);
   return "no value";
 }
 
@@ -42,6 +43,13 @@ Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
+}
+
+// The eight data bytes of a date: its day number as a little-endian double.
+Bytes date_bytes(double day) {
+  Bytes b(8);
+  std::memcpy(b.data(), &day, 8);
+  return b;
 }
 
 Bytes text_record(std::string_view name, std::string_view text, std::uint8_t type = 'C') {
@@ -177,9 +185,9 @@ TEST_F(SettingsTest, ColorsMemRecords) {
       {"unknown type letter: no data, no value",
        cat({header("C_NORMCOL", 'X', 5), text_record("C_POPCOL", "W/R")}),
        {{Id::kNormCol, Value{}}, {Id::kPopCol, txt("W/R")}}},
-      {"date: eight bytes, no value",
-       cat({header("C_NORMMENU", 'D'), Bytes(8, 0x41), text_record("C_POPCOL", "W/R")}),
-       {{Id::kNormMenu, Value{}}, {Id::kPopCol, txt("W/R")}}},
+      {"date: eight bytes, a date",
+       cat({header("C_NORMMENU", 'D'), date_bytes(2451545), text_record("C_POPCOL", "W/R")}),
+       {{Id::kNormMenu, Value{console::Date{2451545}}}, {Id::kPopCol, txt("W/R")}}},
       {"one-byte tail", cat({text_record("C_POPCOL", "W/R"), {0x1A}}), {{Id::kPopCol, txt("W/R")}}},
       {"zero-length text is skipped",
        cat({header("C_POPMENU", 'C', 0, 0), text_record("C_POPCOL", "W/R")}),
@@ -220,6 +228,14 @@ TEST(ReadColorsMemTest, APrefixAppliesOnlyItsCompleteRecords) {
     EXPECT_EQ(console::is_number(s.C_SHADPOS), n >= r1.size() + r2.size()) << "prefix " << n;
     EXPECT_EQ(console::is_logical(s.C_XPLODE), n == file.size()) << "prefix " << n;
   }
+}
+
+TEST_F(SettingsTest, ADateInNormcolIsAValue) {
+  vp.files.put(kFile, cat({header("C_NORMCOL", 'D'), date_bytes(2451545)}));
+  lib.INITSUP();
+  lib.INITSUP();
+  EXPECT_EQ(vp.files.reads(), 1);
+  EXPECT_EQ(show(lib.settings().C_NORMCOL), show(Value{console::Date{2451545}}));
 }
 
 TEST_F(SettingsTest, ValuelessNormcolMakesTheNextCallInitialiseAgain) {

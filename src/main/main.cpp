@@ -12,7 +12,8 @@ int main() {
   // The terminal is given back when `terminal` goes out of scope, whichever way
   // the program ends; signals and uncaught exceptions are handled inside.
   ira::platform::terminal::Terminal terminal(clock);
-  ira::platform::Platform platform{terminal, terminal, clock, *printer, files};
+  // The terminal times the animation pauses too, reading what is typed meanwhile.
+  ira::platform::Platform platform{terminal, terminal, terminal, *printer, files};
   ira::console::Console console(platform);
   ira::screenlib::Library library(console);
   ira::main::Program program(console, [&library] { return library.P_READY(); });

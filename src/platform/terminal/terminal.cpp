@@ -207,6 +207,24 @@ std::optional<int> Terminal::next_key(std::optional<std::int64_t> deadline_cs) {
   }
 }
 
+void Terminal::idle(std::chrono::nanoseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  for (;;) {
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec wait{static_cast<time_t>(seconds.count()),
+                        static_cast<long>((left - seconds).count())};
+    pollfd input{kInputFd, POLLIN, 0};
+    const int ready = ::ppoll(&input, 1, &wait, nullptr);
+    if (ready < 0 && errno != EINTR) {
+      clock_.idle(left);
+      return;
+    }
+    if (ready > 0 && input.revents != 0) read_input();
+  }
+}
+
 void Terminal::read_input() {
   std::uint8_t buffer[kReadChunk];
   for (;;) {

@@ -21,7 +21,10 @@ namespace ira::platform::terminal {
 // terminal's colour depth. The keyboard reads the terminal's bytes itself and
 // decodes them to PC key codes. While the terminal is smaller than 80 x 25 a
 // notice asks for more room and keys are held back until it is large enough.
-class Terminal final : public Display, public Keyboard {
+// It is also the clock of animation pauses: while time passes it keeps reading
+// what is typed, so that every byte is timed as it arrives (an Escape typed during
+// an animation stays an Escape instead of joining the next key).
+class Terminal final : public Display, public Keyboard, public Clock {
  public:
   // clock: the monotonic clock whose now_cs() deadlines refer to.
   explicit Terminal(Clock& clock);
@@ -35,6 +38,10 @@ class Terminal final : public Display, public Keyboard {
   void present(const Frame& frame) override;
   // The next key, waiting until the clock reaches deadline_cs at most.
   std::optional<int> next_key(std::optional<std::int64_t> deadline_cs) override;
+  // The monotonic clock's time.
+  std::int64_t now_cs() override { return clock_.now_cs(); }
+  // Lets the time pass, reading typed bytes into the decoder meanwhile.
+  void idle(std::chrono::nanoseconds duration) override;
 
  private:
   struct Glyph {

@@ -1,0 +1,100 @@
+// The terminal as the clock of animation pauses, on a real pseudo-terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/terminal/terminal.h"
+
+namespace ira::platform::terminal {
+namespace {
+
+class SteadyClock final : public Clock {
+ public:
+  std::int64_t now_cs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() /
+           10;
+  }
+  void idle(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+// Reads from the pty until `marker` has come or a second has passed.
+bool read_until(int fd, const std::string& marker) {
+  std::string seen;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    if (seen.find(marker) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// An Escape and a letter typed 100 ms apart during one pause of 400 ms stay two
+// keys: the pause reads each byte as it arrives. Had it slept, both would be read
+// together afterwards and taken for Alt and the letter.
+TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDERR_FILENO);
+    setenv("TERM", "xterm-256color", 1);
+    SteadyClock clock;
+    int status = 10;
+    {
+      Terminal terminal(clock);
+      const char ready[] = "<pausing>";
+      [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, ready, sizeof ready - 1);
+      terminal.idle(std::chrono::milliseconds(400));
+      const auto first = terminal.next_key(clock.now_cs());
+      const auto second = terminal.next_key(clock.now_cs() + 50);
+      if (first == 27 && second == 'x')
+        status = 0;
+      else if (first && *first == 256 + 0x2D)
+        status = 1;  // Alt+X: the timing was lost
+    }
+    _exit(status);
+  }
+  close(slave);
+  ASSERT_TRUE(read_until(master, "<pausing>"));
+  ASSERT_EQ(write(master, "\x1b", 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(write(master, "x", 1), 1);
+  // Drain what the terminal writes so that the child never blocks on output.
+  std::thread drain([master] {
+    char buffer[4096];
+    while (read(master, buffer, sizeof buffer) > 0) {
+    }
+  });
+  int status = 0;
+  waitpid(pid, &status, 0);
+  drain.join();  // ends once the child has gone: the pty reads fail then
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the Escape and the letter were read as one Alt key";
+}
+
+}  // namespace
+}  // namespace ira::platform::terminal

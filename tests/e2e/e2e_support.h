@@ -7,31 +7,13 @@
 #include <filesystem>
 #include <string>
 
+#include "temp_dir.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 
 // A fresh directory of its own, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ira60-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = platform::posix::testing::TempDir;
 
 // Options for a session whose printer is `printer` (IRA60_PRINTER), run in `dir`
 // (a fresh directory when empty).

@@ -96,6 +96,22 @@ class SpoolerE2E : public ::testing::Test {
     return ids;
   }
 
+  // Prints the worked example in `s` and waits for the final choice, with no printer
+  // failure shown on row 0; returns the jobs the sink has received by then.
+  std::vector<std::string> print_worked_example(const TmuxSession& s) {
+    if (!enter_worked_example(s)) {
+      ADD_FAILURE() << "no result screen\n" << dump(s);
+      return {};
+    }
+    s.type("p");
+    if (!s.wait_until([&] { return final_choice_shown(s); })) {
+      ADD_FAILURE() << "no final choice\n" << dump(s);
+      return {};
+    }
+    EXPECT_TRUE(blank(s.row(0))) << "a printer failure: " << s.row(0);
+    return sink_.wait_for(1);
+  }
+
   std::unique_ptr<CupsServer> server_;
   ByteSink sink_;
 };
@@ -119,12 +135,7 @@ TEST_F(SpoolerE2E, RawQueueGetsTheReportUnchangedAsOneJob) {
   ASSERT_TRUE(expected.ends_with(kLastRow)) << expected;
 
   TmuxSession s(options(std::string("cups-raw:") + kQueue));
-  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
-  s.type("p");
-  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << dump(s);
-  EXPECT_TRUE(blank(s.row(0))) << "a printer failure: " << s.row(0);
-
-  const std::vector<std::string> received = sink_.wait_for(1);
+  const std::vector<std::string> received = print_worked_example(s);
   ASSERT_EQ(received.size(), 1u) << server_->log();
   EXPECT_TRUE(received[0] == expected)
       << "received " << received[0].size() << " bytes, expected " << expected.size() << ":\n"
@@ -136,12 +147,7 @@ TEST_F(SpoolerE2E, RawQueueGetsTheReportUnchangedAsOneJob) {
 
 TEST_F(SpoolerE2E, PlainTextQueueGetsOneJob) {
   TmuxSession s(options(std::string("cups:") + kQueue));
-  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
-  s.type("p");
-  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << dump(s);
-  EXPECT_TRUE(blank(s.row(0))) << "a printer failure: " << s.row(0);
-
-  const std::vector<std::string> received = sink_.wait_for(1);
+  const std::vector<std::string> received = print_worked_example(s);
   ASSERT_EQ(received.size(), 1u) << server_->log();
   // A raw queue has no filter for text, so the report's text arrives as it was sent.
   EXPECT_TRUE(contains(received[0], "****259,288.05")) << received[0];

@@ -173,29 +173,18 @@ void KeyDecoder::process(std::uint8_t byte) {
         state_ = State::kLinuxFunction;
       } else if (is_parameter_byte(byte)) {
         add_parameter(byte);
-      } else if (is_final_byte(byte)) {
-        sequence_ += static_cast<char>(byte);
-        finish_sequence();
       } else {
-        abandon_sequence(byte);
+        end_sequence(byte);
       }
       return;
     case State::kLinuxFunction:
-      if (is_final_byte(byte)) {
-        sequence_ += static_cast<char>(byte);
-        finish_sequence();
-      } else {
-        abandon_sequence(byte);
-      }
+      end_sequence(byte);
       return;
     case State::kSs3:
       if ((byte >= '0' && byte <= '9') || byte == ';') {
         add_parameter(byte);
-      } else if (is_final_byte(byte)) {
-        sequence_ += static_cast<char>(byte);
-        finish_sequence();
       } else {
-        abandon_sequence(byte);
+        end_sequence(byte);
       }
       return;
     case State::kUtf8:
@@ -264,6 +253,16 @@ void KeyDecoder::emit_character(char32_t ch) {
   if (drop_next_character_) return;
   // Only the upper half: the symbols of codes 01h to 1Fh would pose as control keys.
   if (const auto code = unicode_to_cp437(ch); code && *code >= 0x80) keys_.push_back(*code);
+}
+
+void KeyDecoder::end_sequence(std::uint8_t byte) {
+  // A final byte completes the sequence; anything else breaks it off.
+  if (is_final_byte(byte)) {
+    sequence_ += static_cast<char>(byte);
+    finish_sequence();
+  } else {
+    abandon_sequence(byte);
+  }
 }
 
 void KeyDecoder::add_parameter(std::uint8_t byte) {

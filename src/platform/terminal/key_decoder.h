@@ -47,6 +47,7 @@ class KeyDecoder {
   void process(std::uint8_t byte);
   void ground(std::uint8_t byte);
   void add_parameter(std::uint8_t byte);
+  void end_sequence(std::uint8_t byte);
   void finish_sequence();
   void abandon_sequence(std::uint8_t byte);
   void settle_on_timeout();

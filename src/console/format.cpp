@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <string_view>
 
 namespace ira::console {
 
@@ -51,15 +53,38 @@ std::string rounded_digits(const char* mantissa, int integer_digits, int decimal
   return digits;
 }
 
-// The number text of the given width, before the placeholders of a picture cut it.
-std::string picture_source(double number, int integer_places, int decimals) {
+// The number text written for a picture: width 10, or 10 + the point + the decimals.
+std::string picture_text(double number, int decimals) {
   const int width = decimals > 0 ? kDefaultWidth + decimals + 1 : kDefaultWidth;
-  std::string text = number_to_text(number, width, decimals);
+  return number_to_text(number, width, decimals);
+}
+
+// The places the integer part of a picture text needs, its sign included; a lone 0
+// needs none. A text of asterisks did not fit its width at all.
+int integer_places_needed(const std::string& text, int decimals) {
+  if (text.find('*') != std::string::npos) return std::numeric_limits<int>::max();
+  const std::size_t end = text.size() - (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+  const std::size_t start = std::min(text.find_first_not_of(' '), end);
+  const std::string_view integer = std::string_view(text).substr(start, end - start);
+  return integer == "0" ? 0 : static_cast<int>(integer.size());
+}
+
+// The picture text cut to the placeholders of a picture.
+std::string picture_source(const std::string& text, int integer_places) {
   if (integer_places <= kDefaultWidth)
     return text.substr(static_cast<std::size_t>(kDefaultWidth - integer_places));
   // A picture with more than ten integer places gets blanks in front, as if the number
   // had been written that wide, so it stays aligned on the point.
   return std::string(static_cast<std::size_t>(integer_places - kDefaultWidth), ' ') + text;
+}
+
+// A number too large for its picture: every placeholder and comma shows "*", so no
+// digit of a wrong amount is shown; the point and the other literals stay.
+std::string overflow_picture(std::string_view picture) {
+  std::string out(picture);
+  for (char& c : out)
+    if (is_number_placeholder(c) || c == ',') c = '*';
+  return out;
 }
 
 }  // namespace
@@ -143,7 +168,9 @@ std::string number_with_picture(double number, std::string_view picture) {
     else
       ++decimals;
   }
-  const std::string text = picture_source(number, integer_places, decimals);
+  const std::string full = picture_text(number, decimals);
+  if (integer_places_needed(full, decimals) > integer_places) return overflow_picture(picture);
+  const std::string text = picture_source(full, integer_places);
 
   // Every picture character gives exactly one output character; a text that runs out
   // (only possible for odd pictures) gives blanks.

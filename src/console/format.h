@@ -17,7 +17,9 @@ std::string number_to_text(double number, int width, int decimals = 0);
 // Text to number: the number at the start of the text, 0 when there is none.
 double text_to_number(std::string_view text);
 
-// A number written with a picture; the result is exactly as long as the picture.
+// A number written with a picture; the result is exactly as long as the picture. A
+// number whose integer part (sign included) needs more places than the picture has
+// shows "*" at every placeholder and comma.
 std::string number_with_picture(double number, std::string_view picture);
 
 // A text written with a picture; stops when the text or the picture ends.

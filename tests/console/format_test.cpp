@@ -111,9 +111,6 @@ TEST(PictureTest, NumberWithPicture) {
       {259288.0544236826, "***,***,***.**", "****259,288.05"},
       {2166, "***,***,***.**", "******2,166.00"},
       {0, "***,***,***.**", "**********0.00"},
-      {120000, "99,999", "20,000"},  // leading digits are lost
-      {100000, "99,999", "00,000"},
-      {99.96, "99.9", "00.0"},  // rounds to 100.0, then loses its leading digit
       {9.96, "99.9", "10.0"},
       // The sign before a comma moves to the comma's position.
       {-5, "99,999", "    -5"},
@@ -135,12 +132,53 @@ TEST(PictureTest, NumberWithPicture) {
       // More than ten integer places keep the number right-aligned on the point.
       {5, "999999999999", "           5"},
       {-5.5, "999999999999.9", "          -5.5"},
-      // Too wide for the text: asterisks, cut like digits.
-      {12345678901, "99,999", "******"},
-      {kInf, "99.9", "**.*"},
-      {kNaN, "99", "**"},
       {1, "", ""},
       {1, "abc", "abc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(number_with_picture(c.number, c.picture), c.expected)
+        << "number: " << c.number << " picture: \"" << c.picture << "\"";
+  }
+}
+
+// A number whose integer part needs more places than the picture has: every
+// placeholder and comma shows "*", the point and other literals stay. The largest
+// numbers that still fit, and the ones that fit only after rounding, are unchanged.
+TEST(PictureTest, NumberTooLargeForItsPictureShowsAsterisks) {
+  struct Case {
+    double number;
+    std::string picture;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {120000, "99,999", "******"},
+      {100000, "99,999", "******"},  // 50 years of the default 2,000
+      {150000, "99,999", "******"},
+      {99999, "99,999", "99,999"},
+      {99999.4, "99,999", "99,999"},
+      {99999.5, "99,999", "******"},  // rounds to 100,000
+      {99.94, "99.9", "99.9"},
+      {99.96, "99.9", "**.*"},  // rounds to 100.0
+      {100, "99.9", "**.*"},
+      {100, "99", "**"},
+      {999999999.99, "***,***,***.**", "999,999,999.99"},
+      {999999999.995, "***,***,***.**", "***********.**"},  // rounds to ten digits
+      {1e10, "***,***,***.**", "***********.**"},
+      {12345678901, "99,999", "******"},
+      {1e300, "***,***,***.**", "***********.**"},
+      // The sign needs a place too: a shown amount never loses its minus.
+      {-5, "99", "-5"},
+      {-10, "99", "**"},
+      {-12345, "99,999", "******"},
+      {-1234, "99,999", "-1,234"},
+      {-123456789, "***,***,***.**", "***********.**"},
+      {-12345678, "***,***,***.**", "-12,345,678.00"},
+      {-0.5, "9.9", "*.*"},
+      {123, "#9 USD", "** USD"},
+      {1234, "$$,$$$", "$1,234"},
+      {123456, "$$,$$$", "******"},
+      {kInf, "99.9", "**.*"},
+      {kNaN, "99", "**"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(number_with_picture(c.number, c.picture), c.expected)

@@ -13,6 +13,7 @@
 
 #include "console/cell_buffer.h"
 #include "console/colour_string.h"
+#include "console/printer_channel.h"
 #include "console/value.h"
 #include "platform/platform.h"
 
@@ -51,6 +52,9 @@ inline constexpr int kScanBase = 256;
 class Console {
  public:
   explicit Console(platform::Platform& platform);
+  // The printer channel's hooks hold this console's address.
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // ---- Text screen
 
@@ -179,6 +183,7 @@ class Console {
   static Value field_value(std::string* var);
   void position_printer(int row, int col);
   void send_to_printer(std::string_view bytes);
+  PrinterChannel::Hooks printer_hooks();
   void enqueue(int key);
 
   platform::Platform& platform_;
@@ -204,6 +209,7 @@ class Console {
   int printer_row_ = 0, printer_col_ = 0;
   int margin_ = 0;
   bool echo_ = true;
+  PrinterChannel printer_channel_{platform_.printer, platform_.clock, printer_hooks()};
 
   friend class FieldEditor;
 };

@@ -1,6 +1,5 @@
 // Routing of positioned output to the printer: the printer row and column, the
 // bytes that move the print head, the eject, and the printer-failure prompt.
-#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -12,9 +11,6 @@ namespace {
 // The printer-failure prompt; while the report prints, the running routine is the
 // main program, line 0.
 constexpr std::string_view kPrinterFailure = "Proc IRA60 line 0, printer not ready";
-
-// How long to let a printer that takes no bytes right now catch up before trying again.
-constexpr std::chrono::milliseconds kPrinterRetryWait{10};
 
 }  // namespace
 
@@ -33,6 +29,7 @@ void Console::route_to_printer() {
 void Console::route_to_screen() {
   to_printer_ = false;
   if (!job_open_) return;
+  printer_channel_.flush();
   while (!platform_.printer.end_job()) retry_prompt(kPrinterFailure);
   job_open_ = false;
 }
@@ -66,26 +63,23 @@ void Console::eject() {
   bytes.append(static_cast<std::size_t>(margin_), ' ');
   printer_row_ = 0;
   printer_col_ = margin_;
-  send_to_printer(bytes);
+  // The eject goes out at once with the line it ends, whatever the routing.
+  printer_channel_.send_all(bytes);
 }
 
 void Console::send_to_printer(std::string_view bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    poll_keyboard();
-    const auto rest =
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + sent, bytes.size() - sent);
-    const platform::PrinterWrite result = platform_.printer.write(rest);
-    sent += std::min(result.written, rest.size());
-    if (result.status == platform::PrinterWrite::Status::kFailed) {
-      // The routing stays on the screen afterwards; Y sends the rest from the
-      // first byte that failed.
-      retry_prompt(kPrinterFailure);
-    } else if (result.status == platform::PrinterWrite::Status::kAgain && result.written == 0) {
-      present();
-      platform_.clock.idle(kPrinterRetryWait);
-    }
-  }
+  printer_channel_.send(bytes);
+}
+
+PrinterChannel::Hooks Console::printer_hooks() {
+  return {[this] { poll_keyboard(); }, [this] { present(); },
+          [this] {
+            // The prompt is shown on the screen; the routing stays as it was, so a
+            // retry and the rest of the report go to the printer.
+            const bool to_printer = to_printer_;
+            retry_prompt(kPrinterFailure);
+            to_printer_ = to_printer;
+          }};
 }
 
 }  // namespace ira::console

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "console/console.h"
 #include "platform/virtual/virtual_platform.h"
 #include "test_screen.h"
@@ -30,20 +34,20 @@ TEST_F(PrinterTest, IsprinterIsTrueExactlyForStatus90h) {
 TEST_F(PrinterTest, PositioningSendsLineFeedsCarriageReturnsAndBlanks) {
   con.route_to_printer();
   con.position(2, 4);
-  EXPECT_EQ(vp.printer.text(), "\r\n\r\n    ");
   EXPECT_EQ(con.printer_row(), 2);
   EXPECT_EQ(con.printer_col(), 4);
   con.write_text(2, 10, "At Age 25, $");
   con.position(2, 23);
-  EXPECT_EQ(vp.printer.text(), "\r\n\r\n          At Age 25, $ ");
+  EXPECT_EQ(con.printer_col(), 23);
   con.position(2, 23);  // the same place sends nothing
   con.position(2, 30);
   con.position(2, 5);
-  EXPECT_EQ(vp.printer.text().substr(27), std::string(7, ' ') + "\r     ");
   // A row above the printer row ejects first.
   con.position(1, 0);
-  EXPECT_EQ(vp.printer.text().substr(40), "\f\r\r\n");
   EXPECT_EQ(con.printer_row(), 1);
+  con.route_to_screen();
+  EXPECT_EQ(vp.printer.text(),
+            "\r\n\r\n          At Age 25, $ " + std::string(7, ' ') + "\r     " + "\f\r\r\n");
 }
 
 TEST_F(PrinterTest, EjectSendsFormFeedCarriageReturnEvenWhenRoutedToTheScreen) {
@@ -80,28 +84,47 @@ TEST_F(PrinterTest, OneJobFromRoutingToThePrinterUntilBackToTheScreen) {
   EXPECT_EQ(vp.printer.jobs_ended(), 1);
 }
 
+TEST_F(PrinterTest, OneWriteAndOneLookAtTheKeyboardPerPrintedLine) {
+  con.route_to_printer();
+  con.write_text(0, 0, "a");
+  con.write_text(0, 5, "b");
+  EXPECT_EQ(vp.printer.writes(), 0) << "a line goes out when it ends";
+  con.write_text(1, 0, "c");
+  con.write_text(3, 2, "d");  // two line feeds in one positioning: one write
+  con.eject();
+  con.route_to_screen();
+  EXPECT_EQ(vp.printer.text(), "a    b\r\nc\r\n\r\n  d\f\r");
+  EXPECT_EQ(vp.printer.writes(), 3);
+  EXPECT_EQ(vp.keyboard.polls(), 3);
+}
+
 TEST_F(PrinterTest, PartialWritesLoseNothingAndCollectKeys) {
   vp.printer.set_chunk(3);
   vp.keyboard.key('k', /*while_busy=*/true);
   con.route_to_printer();
   con.write_text(0, 0, "0123456789");
+  con.route_to_screen();
   EXPECT_EQ(vp.printer.text(), "0123456789");
   EXPECT_EQ(con.keys_waiting(), 1u);
 }
 
-TEST_F(PrinterTest, FailureRetriedWithYResendsFromTheFailedByteAndStaysOnTheScreen) {
+TEST_F(PrinterTest, FailureRetriedWithYResendsFromTheFailedByteAndKeepsPrinting) {
+  con.write_text(7, 3, "screen");
+  const std::string before = row_text(con.cells(), 1);
   vp.printer.fail_at(4);
   vp.keyboard.type("xY");
   con.route_to_printer();
   con.write_text(0, 0, "0123456789");
-  EXPECT_EQ(vp.printer.text(), "0123456789");
+  con.write_text(1, 2, "after the retry");
+  EXPECT_TRUE(con.routed_to_printer());
+  con.route_to_screen();
+  EXPECT_EQ(vp.printer.text(), "0123456789\r\n  after the retry");
   EXPECT_EQ(vp.printer.failures(), 1);
-  EXPECT_FALSE(con.routed_to_printer());
+  // The prompt row is cleared again and nothing printed shows on the screen.
   EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
-  // Later positioned writes land on the screen.
-  con.write_text(5, 3, "on screen");
-  EXPECT_EQ(row_text(con.cells(), 5).substr(3, 9), "on screen");
-  EXPECT_EQ(vp.printer.text(), "0123456789");
+  EXPECT_EQ(row_text(con.cells(), 1), before);
+  EXPECT_EQ(con.row(), 7);
+  EXPECT_EQ(con.col(), 9);
 }
 
 TEST_F(PrinterTest, FailurePromptTextAndNEndsTheProgram) {
@@ -109,7 +132,8 @@ TEST_F(PrinterTest, FailurePromptTextAndNEndsTheProgram) {
   std::string prompt;
   vp.keyboard.then([&] { prompt = row_text(con.cells(), 0); }).type("n");
   con.route_to_printer();
-  EXPECT_THROW(con.write_text(0, 0, "x"), ProgramEnd);
+  con.write_text(0, 0, "x");
+  EXPECT_THROW(con.route_to_screen(), ProgramEnd);
   EXPECT_EQ(prompt.substr(0, 36), "Proc IRA60 line 0, printer not ready");
   EXPECT_EQ(prompt.substr(65, 12), "Retry? (Y/N)");
 }
@@ -118,9 +142,56 @@ TEST_F(PrinterTest, APrinterThatNeverTakesBytesPromptsUntilN) {
   vp.printer.fail_at(0, 1000);
   vp.keyboard.type("yyyN");
   con.route_to_printer();
-  EXPECT_THROW(con.write_text(0, 0, "x"), ProgramEnd);
+  con.write_text(0, 0, "x");
+  EXPECT_THROW(con.route_to_screen(), ProgramEnd);
   EXPECT_EQ(vp.printer.failures(), 4);
   EXPECT_EQ(vp.printer.text(), "");
+}
+
+TEST_F(PrinterTest, APrinterThatTakesNothingForFiveSecondsGetsThePromptAndYGoesOn) {
+  vp.printer.stall_at(3);
+  std::string prompt;
+  std::int64_t shown_at = -1;
+  vp.keyboard
+      .then([&] {
+        prompt = row_text(con.cells(), 0);
+        shown_at = vp.clock.now_cs();
+        vp.printer.resume();
+      })
+      .type("y");
+  con.route_to_printer();
+  con.write_text(0, 0, "0123456789");
+  con.route_to_screen();
+  EXPECT_EQ(prompt.substr(0, 36), "Proc IRA60 line 0, printer not ready");
+  EXPECT_GE(shown_at, 500);
+  EXPECT_LT(shown_at, 510);
+  EXPECT_EQ(vp.printer.text(), "0123456789");
+  EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
+}
+
+TEST_F(PrinterTest, YWaitsForAStalledPrinterAgainAndNEnds) {
+  vp.printer.stall_at(0);
+  std::vector<std::int64_t> prompts;
+  const auto shown = [&] { prompts.push_back(vp.clock.now_cs()); };
+  vp.keyboard.then(shown).type("y").then(shown).type("n");
+  con.route_to_printer();
+  con.write_text(0, 0, "x");
+  EXPECT_THROW(con.route_to_screen(), ProgramEnd);
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_GE(prompts[1] - prompts[0], 500);
+  EXPECT_EQ(vp.printer.text(), "");
+}
+
+TEST_F(PrinterTest, AShorterStallIsNoFailureAndKeysTypedMeanwhileAreKept) {
+  vp.printer.stall_at(2, 300);  // about three seconds of waiting
+  vp.keyboard.key('k', /*while_busy=*/true);
+  con.route_to_printer();
+  con.write_text(0, 0, "0123");
+  con.route_to_screen();
+  EXPECT_EQ(vp.printer.text(), "0123");
+  EXPECT_GE(vp.clock.now_cs(), 300);
+  EXPECT_EQ(con.keys_waiting(), 1u);
+  EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
 }
 
 }  // namespace

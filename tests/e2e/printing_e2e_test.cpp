@@ -1,9 +1,18 @@
 // Printing from the real binary: into a file, to a device that fails every write,
-// and to a printer that is not there.
+// to a file system that fills up, to a pipe that stops taking bytes, and to a
+// printer that is not there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,6 +42,77 @@ std::vector<std::string> form_lines(const std::string& bytes) {
   }
   return lines;
 }
+
+// Keeps the contribution of 2,000, enters rate 8.0 and age 0 (the longest report,
+// 5449 bytes), and prints it.
+bool print_from_age_zero(const TmuxSession& s) {
+  if (!s.wait_for_text("Assuming That $  2,000")) return false;
+  s.keys("Enter");
+  s.type("8.0");
+  s.type("00");
+  if (!s.wait_for_text("Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT")) return false;
+  s.type("p");
+  return true;
+}
+
+bool final_choice_shown(const TmuxSession& s) {
+  return column_of(s.row(23), "Enter [E] to EXIT or [N] for NEW Value") == 15;
+}
+
+bool failure_prompt_shown(const TmuxSession& s) {
+  const std::string r = s.row(0);
+  return r.starts_with("Proc IRA60 line 0, printer not ready") &&
+         column_of(r, "Retry? (Y/N)") == 65;
+}
+
+// True when no row below the prompt row shows a piece of the report's table.
+bool no_report_on_screen(const TmuxSession& s) {
+  const auto rows = s.screen();
+  return std::none_of(rows.begin() + 1, rows.end(), [](const std::string& r) {
+    return contains(r, "At Age") || contains(r, "Was invested");
+  });
+}
+
+// The age-0 report as printed into a plain file, without a fault.
+const std::string& fault_free_age_zero_report() {
+  static const std::string bytes = [] {
+    TempDir dir;
+    const std::string report = dir / "report.txt";
+    TmuxSession s(printer_options(report));
+    if (!print_from_age_zero(s) || !s.wait_until([&] { return final_choice_shown(s); }))
+      return std::string();
+    s.type("e");
+    s.wait_for_exit();
+    return read_file(report);
+  }();
+  return bytes;
+}
+
+// A tmpfs of its own, unmounted at the end.
+class SmallFilesystem {
+ public:
+  SmallFilesystem(const std::string& path, const char* size) : path_(path) {
+    std::filesystem::create_directory(path_);
+    const std::string options = std::string("size=") + size + ",mode=0755";
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0)
+      mounted_ = true;
+    else
+      error_ = errno;
+  }
+  ~SmallFilesystem() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallFilesystem(const SmallFilesystem&) = delete;
+  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
 
 TEST(PrintingE2E, WorkedExampleIntoAFile) {
   TempDir dir;
@@ -91,6 +171,82 @@ TEST(PrintingE2E, DeviceThatFailsEveryWriteAsksToRetryUntilN) {
   s.type("N");
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_LT(s.exit_status(), 128);  // ended by the program, not by a crash
+  expect_terminal_restored(s);
+}
+
+TEST(PrintingE2E, FileSystemFillingUpMidReportThenRoomThenYHoldsExactlyTheReport) {
+  const std::string& reference = fault_free_age_zero_report();
+  ASSERT_EQ(reference.size(), 5449u);
+  TempDir dir;
+  const std::string mount_point = dir / "small";
+  const SmallFilesystem small(mount_point, "8k");
+  if (!small.mounted())
+    GTEST_SKIP() << "mounting a tmpfs was refused: " << std::strerror(small.error());
+  // A filler takes one of the two pages, so the report fills the other one mid-way.
+  const std::string filler = mount_point + "/filler";
+  platform::posix::testing::write_file(filler, std::string(4096, 'x'));
+  const std::string report = mount_point + "/report.txt";
+  TmuxSession s(printer_options(report));
+  ASSERT_TRUE(print_from_age_zero(s));
+  ASSERT_TRUE(s.wait_until([&] { return failure_prompt_shown(s); })) << s.row(0);
+  EXPECT_EQ(read_file(report).size(), 4096u);
+  EXPECT_TRUE(no_report_on_screen(s));
+
+  std::filesystem::remove(filler);
+  s.type("Y");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(0);
+  const std::string printed = read_file(report);
+  EXPECT_EQ(printed.size(), reference.size());
+  EXPECT_TRUE(printed == reference) << "every byte once, in order";
+  EXPECT_TRUE(blank(s.row(0))) << s.row(0);
+  EXPECT_TRUE(no_report_on_screen(s));
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+TEST(PrintingE2E, PipeThatStopsTakingBytesPromptsWithinTenSecondsAndYGoesOn) {
+  const std::string& reference = fault_free_age_zero_report();
+  ASSERT_EQ(reference.size(), 5449u);
+  TempDir dir;
+  const std::string fifo = dir / "printer";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  // The smallest pipe buffer: the report does not fit, and nothing is read yet.
+  ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+  TmuxSession s(printer_options(fifo));
+  ASSERT_TRUE(print_from_age_zero(s));
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(s.wait_until([&] { return failure_prompt_shown(s); }, std::chrono::seconds(10)))
+      << s.row(0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+  EXPECT_TRUE(no_report_on_screen(s));
+
+  s.type("Y");
+  std::string received;
+  const auto drain = [&] {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(reader, buffer, sizeof buffer);
+      if (n <= 0) return n == 0;  // true at the end: the program has closed the pipe
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  ASSERT_TRUE(s.wait_until([&] {
+    drain();
+    return final_choice_shown(s);
+  })) << s.row(0);
+  EXPECT_TRUE(blank(s.row(0))) << s.row(0);
+  EXPECT_TRUE(no_report_on_screen(s));
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_TRUE(s.wait_until([&] { return drain(); })) << "the pipe is closed at the end";
+  ::close(reader);
+  EXPECT_EQ(received.size(), reference.size());
+  EXPECT_TRUE(received == reference) << "every byte once, in order";
+  EXPECT_EQ(s.exit_status(), 0);
   expect_terminal_restored(s);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -186,32 +187,154 @@ TEST(Report, TwoReportsInOneRunEachStartAtTheTopOfTheForm) {
   EXPECT_EQ(r.vp.printer.jobs_ended(), 2);
 }
 
-TEST(Report, FailureThenYesResendsAndTheRestGoesToTheScreen) {
+// The worked example printed without a fault: the printer's bytes, and the screen's
+// characters and attributes when the final choice is asked.
+struct FaultFree {
+  std::string bytes;
+  std::vector<std::string> rows;
+  std::string attributes;
+};
+
+std::string screen_attributes(const ProgramRun& r, int from_row) {
+  std::string attrs;
+  for (int row = from_row; row < 25; ++row)
+    for (int col = 0; col < 80; ++col) attrs += static_cast<char>(r.attr(row, col));
+  return attrs;
+}
+
+const FaultFree& fault_free_worked_example() {
+  static const FaultFree reference = [] {
+    FaultFree f;
+    ProgramRun r;
+    print_with(r, "", "8.0", "30");
+    r.at_next_wait([&] {
+      for (int row = 0; row < 25; ++row) f.rows.push_back(r.text(row, 0, 80));
+      f.attributes = screen_attributes(r, 1);
+    });
+    r.vp.keyboard.type("e");
+    r.run();
+    f.bytes = r.vp.printer.text();
+    return f;
+  }();
+  return reference;
+}
+
+// Where a printer failure hits the worked example's report.
+enum class FailAt { kFirstByte, kInsideTheHeader, kInsideARow, kFormFeed, kLastByte };
+
+const char* fail_at_name(FailAt at) {
+  switch (at) {
+    case FailAt::kFirstByte:
+      return "FirstByte";
+    case FailAt::kInsideTheHeader:
+      return "InsideTheHeader";
+    case FailAt::kInsideARow:
+      return "InsideARow";
+    case FailAt::kFormFeed:
+      return "FormFeed";
+    case FailAt::kLastByte:
+      return "LastByte";
+  }
+  return "?";
+}
+
+void PrintTo(FailAt at, std::ostream* os) {
+  *os << fail_at_name(at);
+}
+
+std::size_t offset_of(FailAt at, const std::string& bytes) {
+  switch (at) {
+    case FailAt::kFirstByte:
+      return 0;
+    case FailAt::kInsideTheHeader:
+      return bytes.find("This Program") + 3;
+    case FailAt::kInsideARow:
+      return bytes.find("At Age 45") + 20;
+    case FailAt::kFormFeed:
+      return bytes.find('\f');
+    case FailAt::kLastByte:
+      return bytes.size() - 1;  // the CR of the eject
+  }
+  return 0;
+}
+
+// Failures one after the other, each answered with Y.
+using FailureSequence = std::vector<FailAt>;
+
+class ReportFailure : public ::testing::TestWithParam<FailureSequence> {};
+
+TEST_P(ReportFailure, YPrintsTheRestOnThePrinterExactlyOnceAndNothingOnTheScreen) {
+  const FaultFree& reference = fault_free_worked_example();
+  const FailureSequence& failures = GetParam();
   ProgramRun r;
-  const std::string full = printed(header(" 8.0", "30", "2,000"));
-  const std::size_t row5 = full.find("This Program");
-  r.vp.printer.fail_at(row5 + 3);
+  r.vp.printer.fail_at(offset_of(failures[0], reference.bytes));
   print_with(r, "", "8.0", "30");
-  std::string prompt;
-  r.at_next_wait([&] { prompt = r.text(0, 0, 80); });
-  r.vp.keyboard.type("y");
+  std::vector<std::string> prompts;
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    r.at_next_wait([&, i] {
+      prompts.push_back(r.text(0, 0, 80));
+      if (i + 1 < failures.size())
+        r.vp.printer.fail_at(offset_of(failures[i + 1], reference.bytes));
+    });
+    r.vp.keyboard.type("y");
+  }
+  std::vector<std::string> rows;
+  std::string attributes;
   r.at_next_wait([&] {
-    // Positioned writes after the retry landed on the screen. The printer row stays
-    // at 5, where printing stopped: each table row starts on row 6 and its later
-    // writes, placed at the printer row, land on row 5.
-    EXPECT_EQ(r.text(13, 15, 51), "Yearly Intrest Rate Entered Was: [  8.0 ] Per Cent.");
-    EXPECT_EQ(r.text(6, 10, 12), "At Age 60, $");
-    EXPECT_EQ(r.text(5, 23, 6), "60,000");
-    EXPECT_EQ(r.text(5, 30, 31), "Was invested. TOTAL Return is $");
-    EXPECT_EQ(r.text(5, 62, 16), "****259,288.05 .");
-    EXPECT_EQ(r.text(0, 0, 80), std::string(80, ' '));
+    for (int row = 0; row < 25; ++row) rows.push_back(r.text(row, 0, 80));
+    attributes = screen_attributes(r, 1);
   });
   r.vp.keyboard.type("e");
   EXPECT_EQ(r.run(), ProgramRun::End::kExit);
-  EXPECT_EQ(prompt,
-            "Proc IRA60 line 0, printer not ready" + std::string(29, ' ') + "Retry? (Y/N)   ");
-  const std::size_t end_of_row5 = full.find("\r\n", row5);
-  EXPECT_EQ(r.vp.printer.text(), full.substr(0, end_of_row5) + "\f\r");
+
+  EXPECT_EQ(r.vp.printer.text(), reference.bytes);
+  EXPECT_EQ(r.vp.printer.failures(), static_cast<int>(failures.size()));
+  const std::string prompt =
+      "Proc IRA60 line 0, printer not ready" + std::string(29, ' ') + "Retry? (Y/N)   ";
+  EXPECT_EQ(prompts, std::vector<std::string>(failures.size(), prompt));
+  // The screen is the fault-free one: row 0 cleared again (in the attribute of the
+  // moment), no report text anywhere.
+  EXPECT_EQ(rows, reference.rows);
+  EXPECT_EQ(attributes, reference.attributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, ReportFailure,
+    ::testing::Values(FailureSequence{FailAt::kFirstByte}, FailureSequence{FailAt::kInsideARow},
+                      FailureSequence{FailAt::kFormFeed}, FailureSequence{FailAt::kLastByte},
+                      FailureSequence{FailAt::kFirstByte, FailAt::kInsideTheHeader,
+                                      FailAt::kInsideARow, FailAt::kFormFeed, FailAt::kLastByte}),
+    [](const auto& info) {
+      std::string name;
+      for (const FailAt at : info.param)
+        name += (name.empty() ? "" : "Then") + std::string(fail_at_name(at));
+      return name;
+    });
+
+TEST(Report, AtMostOneWritePerPrintedLine) {
+  ProgramRun r;
+  print_with(r, "", "8.0", "00");
+  r.vp.keyboard.type("e");
+  r.run();
+  const std::string bytes = r.vp.printer.text();
+  ASSERT_EQ(bytes.size(), 5449u);
+  const auto lines = std::count(bytes.begin(), bytes.end(), '\n') + 1;
+  EXPECT_LE(r.vp.printer.writes(), lines);
+}
+
+// 5,000 a year from age 30: the invested amount passes 99,999 at age 50.
+TEST(Report, AnAmountTooLargeForItsColumnPrintsAsAsterisks) {
+  ProgramRun r;
+  print_with(r, "5000", "8.0", "30");
+  r.vp.keyboard.type("e");
+  r.run();
+  const auto rows = rows_of(r.vp.printer.text());
+  ASSERT_EQ(rows.size(), 49u);
+  EXPECT_EQ(rows[6].substr(11, 22), "Assuming That $  5,000");
+  // The totals are those of 2,000 a year, times 2.5.
+  EXPECT_EQ(rows[37], row(49, "95,000", "****231,555.79"));
+  EXPECT_EQ(rows[38], row(50, "******", "****256,189.80"));
+  EXPECT_EQ(rows[48], row(60, "******", "****648,220.14") + "\f\r");
 }
 
 TEST(Report, FailureThenNoEndsTheProgram) {

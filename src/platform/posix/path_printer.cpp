@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "platform/posix/lp_status.h"
 #include "platform/posix/pc_status.h"
-#include "platform/posix/sigpipe_guard.h"
 
 namespace ira::platform::posix {
 
@@ -45,7 +45,9 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
     result.status = PrinterWrite::Status::kFailed;
     return result;
   }
-  const SigpipeGuard guard;
+  // Outside a job each write guards itself.
+  std::optional<SigpipeGuard> guard;
+  if (!job_guard_) guard.emplace();
   while (result.written < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + result.written, bytes.size() - result.written);
     if (n > 0) {
@@ -64,6 +66,15 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
     return result;
   }
   return result;
+}
+
+void PathPrinter::begin_job() {
+  if (!job_guard_) job_guard_.emplace();
+}
+
+bool PathPrinter::end_job() {
+  job_guard_.reset();
+  return true;
 }
 
 bool PathPrinter::ensure_open() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/sigpipe_guard.h"
 
 namespace ira::platform::posix {
 
@@ -24,9 +26,14 @@ class PathPrinter final : public Printer {
   // 0x90 when the path is open for appending (for a parallel-port device: its
   // status turned into the PC byte); 0x08 when it cannot be opened. Never blocks.
   std::uint8_t status() override;
+  // Keeps SIGPIPE from the writes of the job until end_job(), so that the signal
+  // mask is set once per job rather than once per write.
+  void begin_job() override;
   // Appends what the path accepts now; kAgain when it would block or was
   // interrupted, kFailed on any error (the next call opens the path again).
   PrinterWrite write(std::span<const std::uint8_t> bytes) override;
+  // Gives the signal mask back; a SIGPIPE the job's writes raised is discarded.
+  bool end_job() override;
 
   // The path printed to.
   const std::string& path() const { return path_; }
@@ -50,6 +57,7 @@ class PathPrinter final : public Printer {
   bool lp_device_ = false;
   bool fifo_ = false;
   int last_error_ = 0;
+  std::optional<SigpipeGuard> job_guard_;  // while a job is open
 };
 
 }  // namespace ira::platform::posix

@@ -19,6 +19,7 @@ void VirtualDisplay::present(const Frame& frame) {
 std::optional<int> VirtualKeyboard::next_key(std::optional<std::int64_t> deadline_cs) {
   const bool poll = deadline_cs && *deadline_cs <= clock_.now_cs();
   if (poll) {
+    ++polls_;
     if (!script_.empty()) {
       if (auto* k = std::get_if<KeyStep>(&script_.front()); k && k->while_busy) {
         const int code = k->code;
@@ -80,10 +81,16 @@ VirtualKeyboard& VirtualKeyboard::then(ActionStep action) {
 }
 
 PrinterWrite FakePrinter::write(std::span<const std::uint8_t> bytes) {
+  ++writes_;
   std::size_t n = bytes.size();
   if (chunk_ != 0) n = std::min(n, chunk_);
   PrinterWrite result;
   result.status = n < bytes.size() ? PrinterWrite::Status::kAgain : PrinterWrite::Status::kOk;
+  if (stall_index_ && *stall_index_ < bytes_.size() + n) {
+    n = *stall_index_ > bytes_.size() ? *stall_index_ - bytes_.size() : 0;
+    result.status = PrinterWrite::Status::kAgain;
+    if (n == 0 && stall_calls_ > 0 && --stall_calls_ == 0) stall_index_.reset();
+  }
   if (fail_index_ && fail_times_ > 0 && *fail_index_ < bytes_.size() + n) {
     n = *fail_index_ > bytes_.size() ? *fail_index_ - bytes_.size() : 0;
     --fail_times_;

@@ -94,11 +94,14 @@ class VirtualKeyboard final : public Keyboard {
   std::size_t steps_left() const { return script_.size(); }
   // Waits (calls that could block) since the start; fuzzing bounds runs with it.
   std::int64_t waits() const { return waits_; }
+  // Looks at the keyboard that could not block (a deadline already passed).
+  std::int64_t polls() const { return polls_; }
 
  private:
   VirtualClock& clock_;
   std::deque<ScriptStep> script_;
   std::int64_t waits_ = 0;
+  std::int64_t polls_ = 0;
 };
 
 class FakePrinter final : public Printer {
@@ -123,6 +126,14 @@ class FakePrinter final : public Printer {
   }
   // Accept at most n bytes a call (0: no limit), answering "again" for the rest.
   void set_chunk(std::size_t n) { chunk_ = n; }
+  // Once byte number `index` is reached, the next `calls` writes take nothing and
+  // answer "again"; a negative count stalls until resume().
+  void stall_at(std::size_t index, int calls = -1) {
+    stall_index_ = index;
+    stall_calls_ = calls;
+  }
+  // Ends a stall: the printer takes bytes again.
+  void resume() { stall_index_.reset(); }
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::string text() const { return {bytes_.begin(), bytes_.end()}; }
@@ -130,6 +141,8 @@ class FakePrinter final : public Printer {
   int jobs_begun() const { return jobs_begun_; }
   int jobs_ended() const { return jobs_ended_; }
   int status_queries() const { return status_queries_; }
+  // Calls of write() since the start.
+  int writes() const { return writes_; }
 
  private:
   std::uint8_t status_ = 0x90;
@@ -138,7 +151,9 @@ class FakePrinter final : public Printer {
   int fail_times_ = 0;
   int failures_ = 0;
   std::size_t chunk_ = 0;
-  int jobs_begun_ = 0, jobs_ended_ = 0, status_queries_ = 0;
+  std::optional<std::size_t> stall_index_;
+  int stall_calls_ = 0;
+  int jobs_begun_ = 0, jobs_ended_ = 0, status_queries_ = 0, writes_ = 0;
 };
 
 class MemoryFiles final : public Files {

@@ -150,6 +150,38 @@ TEST(PathPrinter, PipeWithAReaderGetsTheBytesAndItsLossIsAFailure) {
   EXPECT_EQ(printer.status(), 0x08) << "no reader any more";
 }
 
+// Whether SIGPIPE is blocked in this thread now.
+bool sigpipe_blocked() {
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  return sigismember(&mask, SIGPIPE) == 1;
+}
+
+TEST(PathPrinter, AJobGuardsSigpipeOnceForAllItsWrites) {
+  const HangGuard guard;
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
+  TempDir dir;
+  const std::string path = dir / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  FifoReader reader(path);
+  PathPrinter printer(path);
+  ASSERT_EQ(printer.status(), 0x90);
+
+  printer.begin_job();
+  EXPECT_TRUE(sigpipe_blocked()) << "the job's writes share one guard";
+  EXPECT_EQ(printer.write(bytes_of("At Age 31\r\n")).status, Status::kOk);
+  EXPECT_TRUE(sigpipe_blocked());
+  reader.close();
+  EXPECT_EQ(printer.write(bytes_of("At Age 32\r\n")).status, Status::kFailed);
+  EXPECT_EQ(printer.last_error(), EPIPE);
+  EXPECT_TRUE(printer.end_job());
+  // The signal the lost reader raised is gone, and the mask is as it was.
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_FALSE(sigpipe_blocked());
+}
+
 TEST(PathPrinter, ReaderLeavingBetweenQueriesMakesThePipeNotReady) {
   const HangGuard guard;
   TempDir dir;

@@ -14,6 +14,7 @@
 #include "platform/posix/path_printer.h"
 #include "platform/posix/pc_status.h"
 #include "platform/posix/spooler_module.h"
+#include "platform/printers/pdf/pdf_module.h"
 
 namespace ira::platform::posix {
 
@@ -22,8 +23,9 @@ namespace {
 constexpr std::string_view kEnvironmentVariable = "IRA60_PRINTER";
 constexpr std::string_view kCups = "cups";
 constexpr std::string_view kCupsRaw = "cups-raw";
+constexpr std::string_view kPdf = "pdf";
 
-// A spooler queue when the spooler module is missing: never ready.
+// A printer whose module is missing (a spooler queue, a PDF document): never ready.
 class NoSpoolerPrinter final : public Printer {
  public:
   std::uint8_t status() override { return kPcNoPrinter; }
@@ -95,6 +97,36 @@ std::unique_ptr<Printer> spooler_printer(const SpoolerTarget& target) {
   return std::make_unique<NoSpoolerPrinter>();
 }
 
+// The PDF printer module's entry point, loaded once; nullptr when it is not there.
+decltype(&ira60_pdf_printer) load_pdf_module() {
+  std::vector<std::string> places;
+#ifdef IRA60_PDF_MODULE
+  places.emplace_back(IRA60_PDF_MODULE);  // where the build put it
+#endif
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<std::size_t>(n));
+    dir.resize(dir.rfind('/') + 1);
+    places.push_back(dir + pdf::kPdfModuleFile);  // beside the program
+  }
+  for (const std::string& place : places) {
+    void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) continue;
+    if (auto* make =
+            reinterpret_cast<decltype(&ira60_pdf_printer)>(::dlsym(handle, "ira60_pdf_printer")))
+      return make;
+    ::dlclose(handle);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Printer> pdf_printer(const std::string& path) {
+  static const auto make = load_pdf_module();
+  if (make != nullptr) return std::unique_ptr<Printer>(make(path.c_str()));
+  return std::make_unique<NoSpoolerPrinter>();  // never ready, as a missing spooler
+}
+
 // Device nodes are made by the system, never by the program: a missing one is a
 // printer that is not there, not a file to create.
 bool creates_missing(std::string_view path) {
@@ -113,6 +145,14 @@ std::optional<SpoolerTarget> spooler_target(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string> pdf_target(std::string_view name) {
+  if (!name.starts_with(kPdf)) return std::nullopt;
+  const std::string_view rest = name.substr(kPdf.size());
+  if (rest.empty() || rest == ":") return std::string(pdf::kDefaultDocument);
+  if (rest.front() == ':') return std::string(rest.substr(1));
+  return std::nullopt;
+}
+
 std::unique_ptr<Printer> make_printer(std::string_view name) {
   if (name.empty()) {
     return std::make_unique<LazyPrinter>([]() -> std::unique_ptr<Printer> {
@@ -123,6 +163,9 @@ std::unique_ptr<Printer> make_printer(std::string_view name) {
   }
   if (const std::optional<SpoolerTarget> target = spooler_target(name)) {
     return std::make_unique<LazyPrinter>([target = *target] { return spooler_printer(target); });
+  }
+  if (std::optional<std::string> path = pdf_target(name)) {
+    return std::make_unique<LazyPrinter>([path = std::move(*path)] { return pdf_printer(path); });
   }
   return std::make_unique<PathPrinter>(std::string(name), creates_missing(name));
 }

@@ -22,9 +22,14 @@ struct SpoolerTarget {
 // "cups-raw:QUEUE"), or std::nullopt when `name` is a path.
 std::optional<SpoolerTarget> spooler_target(std::string_view name);
 
+// The document that `name` names ("pdf" or "pdf:" for ira60-report.pdf in the
+// current directory, "pdf:PATH"), or std::nullopt when `name` is no PDF printer.
+std::optional<std::string> pdf_target(std::string_view name);
+
 // The printer that a value of IRA60_PRINTER names: empty for the spooler's default
 // destination when a spooler answers and has one, else /dev/lp0; "cups..." for a
-// spooler queue (never ready in a build without the spooler); anything else is a
+// spooler queue (never ready in a build without the spooler); "pdf..." for a PDF
+// document (never ready in a build without the PDF printer); anything else is a
 // path. A missing path is created as a file, except under /dev/.
 std::unique_ptr<Printer> make_printer(std::string_view name);
 

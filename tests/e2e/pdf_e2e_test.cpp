@@ -1,0 +1,311 @@
+// Printing to PDF from the real binary: the report's pages read back with
+// poppler-utils and qpdf, the paper size, two reports in one run, a directory
+// that is not there and a document that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../platform/pdf/pdf_tools.h"
+#include "e2e_support.h"
+#include "tmux_session.h"
+
+namespace ira::e2e {
+namespace {
+
+using platform::pdf::testing::pdf_info;
+using platform::pdf::testing::pdf_lines;
+using platform::pdf::testing::pdf_words;
+using platform::pdf::testing::PlacedWord;
+using platform::pdf::testing::run_command;
+
+bool final_choice_shown(const TmuxSession& s) {
+  return column_of(s.row(23), "Enter [E] to EXIT or [N] for NEW Value") == 15;
+}
+
+// Prints the report shown and waits for the final choice.
+bool print_report(const TmuxSession& s) {
+  s.type("p");
+  return s.wait_until([&] { return final_choice_shown(s); });
+}
+
+void exit_from_final_choice(const TmuxSession& s) {
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+// Rate 8.0 and starting age 0: 60 rows, single spaced from printer row 19 to 78.
+bool enter_age_zero(const TmuxSession& s) {
+  if (!s.wait_for_text("Assuming That $  2,000")) return false;
+  s.keys("Enter");
+  s.type("8.0");
+  s.type("0");
+  s.keys("Enter");
+  return s.wait_for_text("Total Value of IRA at Age 60: $ **3,094,792.12");
+}
+
+// The report as the file printer writes it, line by line: CR LF removed, the final
+// FF CR and trailing blanks dropped, from the first line that holds anything.
+std::vector<std::string> file_report_lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.ends_with("\f\r")) bytes.resize(bytes.size() - 2);
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 2, "\r\n") == 0) {
+      lines.emplace_back();
+      ++i;
+    } else {
+      lines.back() += bytes[i];
+    }
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+// The worked example's report printed into a file, for comparison.
+std::vector<std::string> worked_example_in_a_file() {
+  TempDir dir;
+  const std::string report = dir / "report.txt";
+  TmuxSession s(printer_options(report));
+  if (!enter_worked_example(s) || !print_report(s)) return {};
+  return file_report_lines(report);
+}
+
+// The first word of a page as pdftotext reads it.
+std::optional<PlacedWord> first_word(const std::vector<PlacedWord>& words, int page) {
+  for (const PlacedWord& w : words)
+    if (w.page == page) return w;
+  return std::nullopt;
+}
+
+class PdfE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { IRA60_REQUIRE_PDF_TOOLS(); }
+};
+
+TEST_F(PdfE2E, WorkedExampleReadsBackAsTheReportPrintedIntoAFile) {
+  const std::vector<std::string> expected = worked_example_in_a_file();
+  ASSERT_EQ(expected.size(), 46u);  // form rows 3 to 48
+
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  TmuxSession::Options options = printer_options("pdf:" + pdf);
+  options.env["PAPERSIZE"] = "letter";
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s));
+  ASSERT_TRUE(print_report(s)) << s.row(23);
+
+  EXPECT_EQ(pdf_info(pdf, "Pages"), "1");
+  std::vector<std::string> lines = pdf_lines(pdf);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "\f");
+  lines.pop_back();
+  EXPECT_EQ(lines, expected);
+  // The text starts on the form's row 3, 1/2 inch + 3 lines from the top.
+  const auto first = first_word(pdf_words(pdf), 1);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->line, 3);
+  EXPECT_EQ(first->col, 5);
+
+  const auto fonts = run_command("pdffonts " + quote(pdf));
+  EXPECT_NE(fonts.output.find("DejaVuSansMono"), std::string::npos) << fonts.output;
+  EXPECT_NE(fonts.output.find(" yes yes yes "), std::string::npos) << fonts.output;
+  const auto check = run_command("qpdf --check " + quote(pdf));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+  // Nothing but the document is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  exit_from_final_choice(s);
+}
+
+struct PaperCase {
+  const char* papersize;
+  const char* page_size;  // as pdfinfo reports it
+  int lines_per_page;
+  const char* row_end;  // how a table row ends: A4 has room for 77 columns, not 78
+};
+
+void PrintTo(const PaperCase& c, std::ostream* os) {
+  *os << "PAPERSIZE=" << c.papersize;
+}
+
+class PdfPaperE2E : public ::testing::TestWithParam<PaperCase> {
+ protected:
+  void SetUp() override { IRA60_REQUIRE_PDF_TOOLS(); }
+};
+
+TEST_P(PdfPaperE2E, AgeZeroReportRunsOntoASecondPageAtTheRightLine) {
+  const PaperCase& c = GetParam();
+  TempDir dir;
+  const std::string pdf = dir / "age0.pdf";
+  TmuxSession::Options options = printer_options("pdf:" + pdf);
+  options.env["PAPERSIZE"] = c.papersize;
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_age_zero(s));
+  ASSERT_TRUE(print_report(s)) << s.row(23);
+
+  EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
+  EXPECT_EQ(pdf_info(pdf, "Page size"), c.page_size);
+  // Table rows are on form rows 19 (age 1) to 78 (age 60): the page's last line
+  // holds the age of form row lines_per_page - 1, the next page's first line the next.
+  const int last_age_on_first_page = c.lines_per_page - 1 - 18;
+  const std::vector<PlacedWord> words = pdf_words(pdf);
+  const PlacedWord* last_on_first = nullptr;
+  for (const PlacedWord& w : words)
+    if (w.page == 1 && (last_on_first == nullptr || w.line > last_on_first->line))
+      last_on_first = &w;
+  ASSERT_NE(last_on_first, nullptr);
+  EXPECT_EQ(last_on_first->line, c.lines_per_page - 1);
+  const std::vector<std::string> first_page = pdf_lines(pdf, 1, 1);
+  ASSERT_GE(first_page.size(), 2u);
+  EXPECT_TRUE(contains(first_page[first_page.size() - 2],
+                       "At Age " + std::to_string(last_age_on_first_page) + ","))
+      << first_page[first_page.size() - 2];
+  const auto top = first_word(words, 2);
+  ASSERT_TRUE(top.has_value());
+  EXPECT_EQ(top->line, 0);
+  const std::vector<std::string> second_page = pdf_lines(pdf, 2, 2);
+  ASSERT_FALSE(second_page.empty());
+  EXPECT_TRUE(
+      contains(second_page.front(), "At Age " + std::to_string(last_age_on_first_page + 1) + ","))
+      << second_page.front();
+  const std::string& last_row = second_page[second_page.size() - 2];
+  EXPECT_TRUE(contains(last_row, "At Age 60,")) << last_row;
+  EXPECT_TRUE(last_row.ends_with(c.row_end)) << last_row;
+  exit_from_final_choice(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paper, PdfPaperE2E,
+    ::testing::Values(PaperCase{"a4", "595.276 x 841.89 pts (A4)", 64, "$ **3,094,792.12"},
+                      PaperCase{"letter", "612 x 792 pts (letter)", 60, "$ **3,094,792.12 ."}),
+    [](const ::testing::TestParamInfo<PaperCase>& info) {
+      return std::string(info.param.papersize);
+    });
+
+TEST_F(PdfE2E, TwoReportsInOneRunMakeTwoPagesInTheDefaultDocument) {
+  TempDir dir;
+  TmuxSession::Options options = printer_options("pdf", dir.path());
+  options.env["PAPERSIZE"] = "letter";
+  TmuxSession s(options);
+  const std::string pdf = dir / "ira60-report.pdf";
+  ASSERT_TRUE(enter_worked_example(s));
+  ASSERT_TRUE(print_report(s));
+  // The first report is a whole document as soon as it is printed.
+  EXPECT_EQ(pdf_info(pdf, "Pages"), "1");
+  const std::vector<std::string> first = pdf_lines(pdf);
+
+  s.type("n");
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  s.keys("Enter");
+  s.keys("Enter");
+  s.type("30");  // the age field offers 60 after a report
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05"));
+  ASSERT_TRUE(print_report(s));
+
+  EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
+  EXPECT_EQ(pdf_lines(pdf, 1, 1), first);
+  EXPECT_EQ(pdf_lines(pdf, 2, 2), first);
+  exit_from_final_choice(s);
+}
+
+// The shared libraries mapped into the running program.
+std::string mapped_libraries(const TmuxSession& s) {
+  std::ifstream in("/proc/" + std::to_string(s.pid()) + "/maps");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(PdfE2E, ThePdfModuleAndCairoAreLoadedOnlyWhenTheReportIsPrinted) {
+  TempDir dir;
+  TmuxSession s(printer_options("pdf:" + (dir / "report.pdf")));
+  ASSERT_TRUE(enter_worked_example(s));
+  const std::string before = mapped_libraries(s);
+  ASSERT_TRUE(contains(before, "libc.so")) << "no maps read";
+  EXPECT_FALSE(contains(before, "libira60_pdf.so"));
+  EXPECT_FALSE(contains(before, "libcairo"));
+  ASSERT_TRUE(print_report(s));
+  const std::string after = mapped_libraries(s);
+  EXPECT_TRUE(contains(after, "libira60_pdf.so"));
+  EXPECT_TRUE(contains(after, "libcairo"));
+  exit_from_final_choice(s);
+}
+
+TEST_F(PdfE2E, MissingDirectoryShowsTheReadinessBox) {
+  TmuxSession s(printer_options("pdf:/nonexistent-ira60-dir/report.pdf"));
+  ASSERT_TRUE(enter_worked_example(s));
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] {
+    return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
+           column_of(s.row(13), "Press a key...") == 23;
+  })) << s.row(9);
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_until([&] { return !contains(s.row(9), "Printer apparantly"); }));
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent-ira60-dir"));
+  // A new pass with the same values.
+  s.keys("Enter");
+  s.keys("Enter");
+  s.type("30");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05"));
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  expect_terminal_restored(s);
+}
+
+TEST_F(PdfE2E, WriteFailureAsksToRetryAndYWritesTheWholeDocument) {
+  if (run_command("command -v prlimit").exit_code != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "prlimit is missing";
+    GTEST_SKIP() << "prlimit (util-linux) is missing";
+  }
+  const std::vector<std::string> expected = worked_example_in_a_file();
+  ASSERT_FALSE(expected.empty());
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  // A file-size limit of 2 KB fails the write of the document as a full disk would.
+  TmuxSession::Options options = printer_options("pdf:" + pdf);
+  options.env["PAPERSIZE"] = "letter";
+  options.command = "sh -c " + quote("ulimit -S -f 4; exec " + quote(IRA60_BINARY));
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s));
+  s.type("p");
+  const auto prompt_shown = [&] {
+    const std::string r = s.row(0);
+    return r.starts_with("Proc IRA60 line 0, printer not ready") &&
+           column_of(r, "Retry? (Y/N)") == 65;
+  };
+  ASSERT_TRUE(s.wait_until(prompt_shown)) << s.row(0);
+  // Nothing half-written is left behind.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  // Room again, then Y: the whole document is written.
+  const int pid = s.pid();
+  ASSERT_GT(pid, 0);
+  const auto lifted =
+      run_command("prlimit --pid " + std::to_string(pid) + " --fsize=unlimited:unlimited");
+  ASSERT_EQ(lifted.exit_code, 0) << lifted.output;
+  s.type("y");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(23);
+  EXPECT_TRUE(blank(s.row(0))) << s.row(0);
+  EXPECT_EQ(pdf_info(pdf, "Pages"), "1");
+  std::vector<std::string> lines = pdf_lines(pdf);
+  ASSERT_FALSE(lines.empty());
+  lines.pop_back();
+  EXPECT_EQ(lines, expected);
+  const auto check = run_command("qpdf --check " + quote(pdf));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  exit_from_final_choice(s);
+}
+
+}  // namespace
+}  // namespace ira::e2e

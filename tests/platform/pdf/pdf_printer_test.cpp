@@ -1,0 +1,390 @@
+// The PDF printer through the printer interface, read back with the real PDF tools.
+#include "platform/printers/pdf/pdf_printer.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../posix/temp_dir.h"
+#include "pdf_tools.h"
+#include "platform/posix/printer_factory.h"
+#include "platform/printers/pdf/paper.h"
+#include "platform/terminal/cp437.h"
+
+namespace ira::platform::pdf {
+namespace {
+
+using posix::testing::read_file;
+using posix::testing::TempDir;
+using testing::pdf_info;
+using testing::pdf_lines;
+using testing::pdf_words;
+using testing::PlacedWord;
+using testing::run_command;
+using testing::shell_quote;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Prints the bytes as one job; true when the job ended well.
+bool print_job(Printer& printer, std::string_view bytes) {
+  printer.begin_job();
+  const PrinterWrite written = printer.write(bytes_of(bytes));
+  EXPECT_EQ(written.written, bytes.size());
+  EXPECT_EQ(written.status, PrinterWrite::Status::kOk);
+  return printer.end_job();
+}
+
+// The files in a directory.
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Words in reading order: page, line, column, then text for words at one cell.
+std::vector<PlacedWord> sorted(std::vector<PlacedWord> words) {
+  std::sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) {
+    return std::tie(a.page, a.line, a.col, a.text) < std::tie(b.page, b.line, b.col, b.text);
+  });
+  return words;
+}
+
+struct FormCase {
+  const char* name;
+  std::string bytes;
+  int pages;
+  std::vector<PlacedWord> words;  // in reading order, two at a cell by their text
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::string kTooLong = [] {
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += "0123456789";
+  return s;
+}();
+
+const std::vector<FormCase>& form_cases() {
+  static const std::vector<FormCase> cases = {
+      {"OverstrikeAfterCrDrawsBoth",
+       "Total\r_____\r\nabc\rx\r\n",
+       1,
+       {{1, 0, 0, "Total"}, {1, 0, 0, "_____"}, {1, 1, 0, "abc"}, {1, 1, 0, "x"}}},
+      {"TabGoesToTheNextMultipleOf8",
+       "a\tb\t\tc\r\n12345678\tx\r\n",
+       1,
+       {{1, 0, 0, "a"}, {1, 0, 8, "b"}, {1, 0, 24, "c"}, {1, 1, 0, "12345678"}, {1, 1, 16, "x"}}},
+      {"LineTooLongIsCutAtTheRightMargin",
+       kTooLong + "\r\nnext\r\n",
+       1,
+       {{1, 0, 0, kTooLong.substr(0, 80)}, {1, 1, 0, "next"}}},
+      {"BytesBelow20hPrintNothingAndDoNotMove",
+       std::string("a\x01\x1b\x07\x00z\r\n", 8),
+       1,
+       {{1, 0, 0, "az"}}},
+      {"LineFeedKeepsTheColumn", "ab\ncd\r\n", 1, {{1, 0, 0, "ab"}, {1, 1, 2, "cd"}}},
+      {"FormFeedEndsThePageAndAFinalOneLeavesNoEmptyPage",
+       "one\f\r\r\ntwo\f\r",
+       2,
+       {{1, 0, 0, "one"}, {2, 1, 0, "two"}}},
+      {"FormFeedOnAnEmptyPageEjectsABlankSheet",
+       "one\f\f\rthree\f\r",
+       3,
+       {{1, 0, 0, "one"}, {3, 0, 0, "three"}}},
+      {"LinePastTheLastStartsANewPage",
+       "top" + std::string(60, '\n') + "\rover\r\n",
+       2,
+       {{1, 0, 0, "top"}, {2, 0, 0, "over"}}},
+  };
+  return cases;
+}
+
+class PdfForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(PdfForm, BytesLandWhereALinePrinterPutsThem) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  const FormCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir / "form.pdf";
+  PdfPrinter printer(path, kLetter);
+  ASSERT_TRUE(print_job(printer, c.bytes));
+  EXPECT_EQ(pdf_info(path, "Pages"), std::to_string(c.pages));
+  EXPECT_EQ(sorted(pdf_words(path)), c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, PdfForm, ::testing::ValuesIn(form_cases()),
+                         [](const ::testing::TestParamInfo<FormCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(PdfPrinter, EveryCodeIsDrawnInTheEmbeddedFontAndReadsBackAsItsCharacter) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "codes.pdf";
+  // Codes 21h to FEh, 16 to a line, each after a blank so that every one is a word;
+  // FFh is the non-breaking space and 20h the blank, which strike nothing visible.
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int code = 0x21; code <= 0xFE; ++code) {
+    bytes += ' ';
+    bytes += static_cast<char>(code);
+    if (code % 16 == 15) bytes += "\r\n";
+    const char32_t u = terminal::cp437_to_unicode(static_cast<std::uint8_t>(code));
+    std::string utf8;
+    if (u < 0x80) {
+      utf8 = static_cast<char>(u);
+    } else if (u < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (u & 0x3F))};
+    }
+    expected.push_back(utf8);
+  }
+  PdfPrinter printer(path, kLetter);
+  ASSERT_TRUE(print_job(printer, bytes + "\f\r"));
+
+  const std::vector<PlacedWord> words = pdf_words(path);
+  ASSERT_EQ(words.size(), expected.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const int code = 0x21 + static_cast<int>(i);
+    EXPECT_EQ(words[i].text, expected[i]) << "code " << std::hex << code;
+    // The first line starts at 21h, the others at a multiple of 16.
+    EXPECT_EQ(words[i].col, 2 * (code % 16 - (code < 0x30 ? 1 : 0)) + 1)
+        << "code " << std::hex << code;
+  }
+
+  // Every font is DejaVu Sans Mono, embedded, with a map back to Unicode.
+  const auto fonts = run_command("pdffonts " + shell_quote(path));
+  ASSERT_EQ(fonts.exit_code, 0) << fonts.output;
+  int font_rows = 0;
+  std::size_t at = fonts.output.find("\n---");
+  for (at = fonts.output.find('\n', at + 1);
+       at != std::string::npos && at + 1 < fonts.output.size();
+       at = fonts.output.find('\n', at + 1)) {
+    const std::string row = fonts.output.substr(at + 1, fonts.output.find('\n', at + 1) - at - 1);
+    if (row.empty()) continue;
+    ++font_rows;
+    EXPECT_NE(row.find("DejaVuSansMono"), std::string::npos) << row;
+    EXPECT_NE(row.find(" yes yes yes "), std::string::npos) << "embedded, subset, Unicode: " << row;
+  }
+  EXPECT_GE(font_rows, 1) << fonts.output;
+
+  const auto check = run_command("qpdf --check " + shell_quote(path));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+}
+
+TEST(PdfPrinter, EachJobEndsWithAWholeDocumentAndTheNextJobStartsANewPage) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "jobs.pdf";
+  PdfPrinter printer(path, kLetter);
+  // A job that ends without a form feed still leaves its page to the next job.
+  ASSERT_TRUE(print_job(printer, "\r\n\r\nfirst report\r\n"));
+  EXPECT_EQ(pdf_info(path, "Pages"), "1");
+  EXPECT_EQ(sorted(pdf_words(path)),
+            (std::vector<PlacedWord>{{1, 2, 0, "first"}, {1, 2, 6, "report"}}));
+  ASSERT_TRUE(print_job(printer, "second\f\r"));
+  EXPECT_EQ(pdf_info(path, "Pages"), "2");
+  EXPECT_EQ(
+      sorted(pdf_words(path)),
+      (std::vector<PlacedWord>{{1, 2, 0, "first"}, {1, 2, 6, "report"}, {2, 0, 0, "second"}}));
+  // Nothing but the document is left in the directory.
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"jobs.pdf"});
+
+  // A new run starts a new document.
+  PdfPrinter next_run(path, kLetter);
+  ASSERT_TRUE(print_job(next_run, "new run\f\r"));
+  EXPECT_EQ(pdf_info(path, "Pages"), "1");
+  EXPECT_EQ(pdf_lines(path), (std::vector<std::string>{"new run", "\f"}));
+}
+
+TEST(PdfPrinter, AFailedWriteKeepsTheEarlierDocumentAndTheRetryWritesTheWholeOne) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "kept.pdf";
+  PdfPrinter printer(path, kLetter);
+  ASSERT_TRUE(print_job(printer, "first\f\r"));
+  const std::string first = read_file(path);
+
+  // A file-size limit fails the write as a full disk does.
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 2048;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ended = print_job(printer, "second\f\r");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(printer.last_error(), EFBIG);
+  EXPECT_EQ(read_file(path), first) << "the earlier document was touched";
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kept.pdf"}) << "a partial file was left";
+
+  // The retry writes both jobs again.
+  ASSERT_TRUE(printer.end_job());
+  EXPECT_EQ(printer.last_error(), 0);
+  EXPECT_EQ(pdf_info(path, "Pages"), "2");
+  EXPECT_EQ(pdf_lines(path), (std::vector<std::string>{"first", "\f", "second", "\f"}));
+  const auto check = run_command("qpdf --check " + shell_quote(path));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+}
+
+TEST(PdfPrinter, ReadyWhenThePathsDirectoryExistsAndMayBeWritten) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  struct Case {
+    std::string path;
+    std::uint8_t status;
+  };
+  const std::vector<Case> cases = {
+      {dir / "report.pdf", 0x90},
+      {dir / "sub/report.pdf", 0x90},
+      {dir / "missing/report.pdf", 0x08},
+      {dir / "sub", 0x08},  // a directory is never replaced by a document
+      {dir / "sub/", 0x08},
+  };
+  for (const Case& c : cases) {
+    PdfPrinter printer(c.path, kLetter);
+    EXPECT_EQ(printer.status(), c.status) << c.path;
+  }
+  // A directory the user may not write, for a user other than root.
+  const std::filesystem::path locked = dir.path() / "locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(locked, std::filesystem::perms(0555));
+  PdfPrinter printer((locked / "report.pdf").string(), kLetter);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(printer.status(), 0x08);
+    return;
+  }
+  EXPECT_EQ(printer.status(), 0x90);  // root may write it
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    // The path named, and the default document in a current directory of that kind.
+    PdfPrinter in_cwd("ira60-report.pdf", kLetter);
+    if (chdir(locked.c_str()) != 0) _exit(2);
+    _exit(printer.status() == 0x08 && in_cwd.status() == 0x08 ? 0 : 3);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "ready for a user who may not write there";
+}
+
+TEST(PdfPaper, TheSystemsPaperSizeGivesTheSheetAndItsLinesAndColumns) {
+  TempDir dir;
+  const std::string conf = dir / "papersize";
+  struct Case {
+    const char* papersize;  // nullptr: unset
+    const char* conf_file;  // nullptr: no PAPERCONF
+    double width, height;
+    int lines, columns;
+  };
+  const std::vector<Case> cases = {
+      {"letter", nullptr, 612, 792, 60, 80},
+      {"a4", nullptr, 595, 842, 64, 77},
+      {"A4", nullptr, 595, 842, 64, 77},
+      {nullptr, "letter\n", 612, 792, 60, 80},
+      {nullptr, "a4\n", 595, 842, 64, 77},
+      {"legal", "a4\n", 612, 1008, 78, 80},  // the variable comes first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.papersize ? c.papersize : "-") + " / " +
+                 (c.conf_file ? c.conf_file : "-"));
+    if (c.papersize)
+      setenv("PAPERSIZE", c.papersize, 1);
+    else
+      unsetenv("PAPERSIZE");
+    if (c.conf_file) {
+      posix::testing::write_file(conf, c.conf_file);
+      setenv("PAPERCONF", conf.c_str(), 1);
+    } else {
+      unsetenv("PAPERCONF");
+    }
+    const Paper paper = system_paper();
+    unsetenv("PAPERSIZE");
+    unsetenv("PAPERCONF");
+    EXPECT_NEAR(paper.width, c.width, 0.5);
+    EXPECT_NEAR(paper.height, c.height, 0.5);
+    const FormGeometry form = form_geometry(paper);
+    EXPECT_EQ(form.lines_per_page, c.lines);
+    EXPECT_EQ(form.columns, c.columns);
+  }
+}
+
+TEST(PdfPaper, WithoutTheVariableTheSystemsPapersizeFileDecides) {
+  std::ifstream in("/etc/papersize");
+  std::string name;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    name = line.substr(0, line.find_first_of(" \t"));
+    break;
+  }
+  if (name.empty()) GTEST_SKIP() << "no /etc/papersize on this system";
+  unsetenv("PAPERSIZE");
+  unsetenv("PAPERCONF");
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  std::string found = system_paper().name;
+  std::transform(found.begin(), found.end(), found.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  EXPECT_EQ(found, name);
+}
+
+TEST(PdfPrinterFactory, PdfValuesNameADocumentAndEverythingElseIsNot) {
+  struct Case {
+    std::string value;
+    std::optional<std::string> path;
+  };
+  const std::vector<Case> cases = {
+      {"pdf", "ira60-report.pdf"},      {"pdf:", "ira60-report.pdf"},
+      {"pdf:/tmp/r.pdf", "/tmp/r.pdf"}, {"pdf:out/r.pdf", "out/r.pdf"},
+      {"pdfs", std::nullopt},           {"report.pdf", std::nullopt},
+      {"./pdf", std::nullopt},          {"cups:pdf", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(posix::pdf_target(c.value), c.path) << c.value;
+}
+
+TEST(PdfPrinterFactory, APdfValueLoadsTheModuleAndWritesADocument) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  setenv("PAPERSIZE", "a4", 1);
+  const auto printer = posix::make_printer("pdf");
+  EXPECT_EQ(printer->status(), 0x90);
+  const bool ended = print_job(*printer, "from the module\f\r");
+  unsetenv("PAPERSIZE");
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(ended);
+  const std::string path = dir / "ira60-report.pdf";
+  EXPECT_EQ(pdf_info(path, "Page size"), "595.276 x 841.89 pts (A4)");
+  EXPECT_EQ(pdf_lines(path), (std::vector<std::string>{"from the module", "\f"}));
+}
+
+}  // namespace
+}  // namespace ira::platform::pdf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -41,13 +42,15 @@ class CellBuffer {
 
   // Writes a cell; the position must be on the screen.
   void put(int row, int col, std::uint8_t ch, std::uint8_t attr) {
+    assert(on_screen(row, col));
     const auto i = index(row, col);
     bytes_[i] = ch;
     bytes_[i + 1] = attr;
     if (trace_) trace_->push_back({row, col, ch, attr});
   }
-  // Writes only the attribute byte of a cell.
+  // Writes only the attribute byte of a cell; the position must be on the screen.
   void put_attr(int row, int col, std::uint8_t attr) {
+    assert(on_screen(row, col));
     bytes_[index(row, col) + 1] = attr;
     if (trace_) trace_->push_back({row, col, -1, attr});
   }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "console/characters.h"
+
 namespace ira::console {
 
 namespace {
@@ -71,10 +73,6 @@ std::uint16_t mark_of(char c) {
     default:
       return Colour::kOther;
   }
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // The marks a colour stands for: its own marks, plus those of its number's bits.
@@ -212,6 +210,7 @@ void apply_colour_string(ColourSlots& slots, std::string_view text) {
   Colour border;
   Colour background;
   ColourPair unselected;
+  bool has_unselected = false;
 
   // Each element is read even when the text ended early: reading at the end gives empty
   // colours, which is the same as an element that was not written.
@@ -229,16 +228,22 @@ void apply_colour_string(ColourSlots& slots, std::string_view text) {
     background = reader.read_colour();
     more = reader.next_element();
   }
-  if (more) unselected = read_pair(reader);
+  if (more) {
+    unselected = read_pair(reader);
+    has_unselected = true;
+  }
   // Whatever follows the fifth element is ignored.
 
-  if (pair_empty(standard) && pair_empty(enhanced) && border.empty() && background.empty() &&
-      pair_empty(unselected)) {
+  // Only a text of nothing but blanks and commas resets the slots; one that gives
+  // no colour in any other way (a lone "/", text after five empty elements)
+  // leaves them alone.
+  if (text.find_first_not_of(" ,") == std::string_view::npos) {
     slots = initial_slots();
     return;
   }
-  // An unselected element that is absent or empty takes the enhanced element.
-  if (pair_empty(unselected)) unselected = enhanced;
+  // An absent unselected element takes the enhanced element; an empty one leaves
+  // the slot as it was.
+  if (!has_unselected) unselected = enhanced;
 
   if (!pair_empty(standard)) slots.standard = standard;
   if (!pair_empty(enhanced)) slots.enhanced = enhanced;

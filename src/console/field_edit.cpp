@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "console/characters.h"
 #include "console/console.h"
+#include "console/entry_fields.h"
 #include "console/format.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 
 namespace ira::console {
 
@@ -12,32 +16,21 @@ namespace {
 
 enum class Leave { kNone, kForward, kNext, kPrevious, kFirst, kLast, kEnd, kEscape, kUndo };
 
-bool is_number_placeholder(char p) {
-  return p == '9' || p == '#' || p == '$' || p == '*';
-}
 bool is_text_placeholder(char p) {
   return p == '9' || p == '#' || p == 'A' || p == 'L' || p == 'N' || p == 'X' || p == 'Y' ||
          p == '!';
 }
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-bool is_letter(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char upper(int c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
 
 }  // namespace
 
-// One run of the edit over the console's pending fields.
+// One run of the edit over the pending fields.
 class FieldEditor {
  public:
-  explicit FieldEditor(Console& console) : con_(console) {}
+  FieldEditor(EntryFields& fields, Screen& screen, Keyboard& keyboard)
+      : fields_(fields), screen_(screen), keyboard_(keyboard) {}
 
   void run() {
-    auto& fields = con_.fields_;
+    auto& fields = fields_.pending();
     std::size_t current = 0;
     while (!fields.empty()) {
       const Leave how = visit(fields[current]);
@@ -56,12 +49,11 @@ class FieldEditor {
         current = last;
       }
     }
-    con_.row_ = 23;
-    con_.col_ = 0;
+    screen_.move_cursor(23, 0);
   }
 
  private:
-  using Field = Console::Field;
+  using Field = EntryFields::Field;
 
   bool is_number() const { return std::holds_alternative<double*>(field_->var); }
   bool is_placeholder(std::size_t i) const {
@@ -95,14 +87,13 @@ class FieldEditor {
   }
 
   void show(std::uint8_t attribute) {
-    con_.attribute_ = attribute;
-    con_.row_ = field_->row;
-    con_.col_ = field_->col;
-    con_.put_text(buf_);
-    con_.recompute_attribute();
+    screen_.use_attribute(attribute);
+    screen_.move_cursor(field_->row, field_->col);
+    screen_.put_text(buf_);
+    screen_.use_standard();
   }
   void show_enhanced() {
-    show(pair_attribute(con_.slots_.enhanced, !con_.colour_display_));
+    show(screen_.enhanced_attribute());
     place_cursor();
   }
   void place_cursor() {
@@ -110,14 +101,13 @@ class FieldEditor {
     int row = field_->row;
     row += col / 80;
     col %= 80;
-    con_.row_ = row % 25;
-    con_.col_ = col;
+    screen_.move_cursor(row % 25, col);
   }
   void write_indicator() {
-    const char* text = con_.insert_mode_ ? "Ins" : "   ";
-    const std::uint8_t attr = con_.standard_attribute();
+    const char* text = fields_.insert_mode() ? "Ins" : "   ";
+    const std::uint8_t attr = screen_.standard_attribute();
     for (int i = 0; i < 3; ++i)
-      con_.cells_.put(0, 60 + i, static_cast<std::uint8_t>(text[i]), attr);
+      screen_.cells().put(0, 60 + i, static_cast<std::uint8_t>(text[i]), attr);
   }
 
   void assign_from_buffer() {
@@ -189,7 +179,7 @@ class FieldEditor {
     if (is_number() && c == '.') return type_point();
     char ch = static_cast<char>(c);
     if (p == '!' || p == 'Y') ch = upper(c);
-    if (con_.insert_mode_) {
+    if (fields_.insert_mode()) {
       const std::size_t end = run_end(pos_);
       for (std::size_t k = end - 1; k > pos_; --k) buf_[k] = buf_[k - 1];
     }
@@ -295,7 +285,7 @@ class FieldEditor {
       case key::kCtrlU:
         return Leave::kUndo;
       case key::kInsert:
-        con_.insert_mode_ = !con_.insert_mode_;
+        fields_.toggle_insert_mode();
         write_indicator();
         return Leave::kNone;
       case key::kUp:
@@ -321,7 +311,7 @@ class FieldEditor {
       field_ = &field;
       entry_ =
           std::visit([](auto* v) -> std::variant<double, std::string> { return *v; }, field.var);
-      buf_ = Console::field_text(field);
+      buf_ = EntryFields::field_text(field);
       changed_ = false;
       write_indicator();
       pos_ = first();
@@ -331,14 +321,14 @@ class FieldEditor {
       bool first_key = true;
       while (how == Leave::kNone) {
         place_cursor();
-        const int key = con_.INKEY(0);
+        const int key = keyboard_.INKEY(0);
         how = handle(key, first_key);
         if (acted_) first_key = false;
         if (how == Leave::kNone) show_enhanced();
       }
 
       if (changed_) assign_from_buffer();
-      con_.show_field(field);
+      fields_.show_field(field);
       switch (how) {
         case Leave::kEscape:
           restore_entry_value();
@@ -353,7 +343,9 @@ class FieldEditor {
     }
   }
 
-  Console& con_;
+  EntryFields& fields_;
+  Screen& screen_;
+  Keyboard& keyboard_;
   Field* field_ = nullptr;
   std::variant<double, std::string> entry_;
   std::string buf_;
@@ -362,8 +354,8 @@ class FieldEditor {
   bool acted_ = false;
 };
 
-void Console::edit_fields() {
-  FieldEditor(*this).run();
+void EntryFields::edit_fields() {
+  FieldEditor(*this, screen_, keyboard_).run();
 }
 
 }  // namespace ira::console

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string_view>
 
+#include "console/characters.h"
+
 namespace ira::console {
 
 namespace {
@@ -19,14 +21,6 @@ constexpr int kDefaultWidth = 10;
 constexpr int kSignificantDigits = 16;
 // The longest number the text-to-number conversion reads, sign and point included.
 constexpr std::size_t kMaxNumberLength = 64;
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool is_number_placeholder(char c) {
-  return c == '9' || c == '#' || c == '$' || c == '*';
-}
 
 // The decimal digits of |number| rounded half up at `decimals` places, as the digits of
 // |number| x 10^decimals (so "268" for 2.675 at 2 places). The rounding works on the
@@ -252,9 +246,8 @@ std::string default_text(const Value& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
   if (const auto* logical = std::get_if<bool>(&value)) return *logical ? "T" : "F";
   if (const auto* number = std::get_if<Number>(&value)) {
-    // The width of a number counts its integer positions; the point and decimals come on top.
-    const int width = number->width + (number->decimals > 0 ? number->decimals + 1 : 0);
-    return number_to_text(number->value, width, number->decimals);
+    // The width is the whole width, the point and the decimals included.
+    return number_to_text(number->value, number->width, number->decimals);
   }
   return "";
 }

@@ -8,6 +8,11 @@
 // Number and text conversions and pictures.
 namespace ira::console {
 
+// True for the placeholders of a number picture: "9", "#", "$" and "*".
+constexpr bool is_number_placeholder(char c) {
+  return c == '9' || c == '#' || c == '$' || c == '*';
+}
+
 // Number to text: rounds the 16-significant-digit form half up at `decimals`,
 // right-aligns in `width`; too long gives `width` asterisks. Width <= 0 means 10,
 // widths above 255 count as 255;

@@ -1,5 +1,7 @@
 // Routing of positioned output to the printer: the printer row and column, the
 // bytes that move the print head, the eject, and the printer-failure prompt.
+#include "console/printer_routing.h"
+
 #include <string>
 
 #include "console/console.h"
@@ -14,11 +16,14 @@ constexpr std::string_view kPrinterFailure = "Proc IRA60 line 0, printer not rea
 
 }  // namespace
 
-bool Console::ISPRINTER() {
+PrinterRouting::PrinterRouting(platform::Platform& platform, Console& console)
+    : platform_(platform), console_(console) {}
+
+bool PrinterRouting::ISPRINTER() {
   return platform_.printer.status() == 0x90;
 }
 
-void Console::route_to_printer() {
+void PrinterRouting::route_to_printer() {
   to_printer_ = true;
   if (!job_open_) {
     platform_.printer.begin_job();
@@ -26,15 +31,15 @@ void Console::route_to_printer() {
   }
 }
 
-void Console::route_to_screen() {
+void PrinterRouting::route_to_screen() {
   to_printer_ = false;
   if (!job_open_) return;
-  printer_channel_.flush();
+  channel_.flush();
   while (!platform_.printer.end_job()) retry_prompt(kPrinterFailure);
   job_open_ = false;
 }
 
-void Console::position_printer(int row, int col) {
+void PrinterRouting::position_printer(int row, int col) {
   std::string bytes;
   if (row < printer_row_) eject();
   while (printer_row_ < row) {
@@ -42,7 +47,7 @@ void Console::position_printer(int row, int col) {
     ++printer_row_;
     printer_col_ = 0;
   }
-  const int target = col + margin_;
+  const int target = col;
   if (target < printer_col_) {
     bytes += '\r';
     printer_col_ = 0;
@@ -54,24 +59,22 @@ void Console::position_printer(int row, int col) {
   if (!bytes.empty()) send_to_printer(bytes);
 }
 
-void Console::eject() {
+void PrinterRouting::eject() {
   if (!job_open_) {
     platform_.printer.begin_job();
     job_open_ = true;
   }
-  std::string bytes = "\f\r";
-  bytes.append(static_cast<std::size_t>(margin_), ' ');
   printer_row_ = 0;
-  printer_col_ = margin_;
+  printer_col_ = 0;
   // The eject goes out at once with the line it ends, whatever the routing.
-  printer_channel_.send_all(bytes);
+  channel_.send_all("\f\r");
 }
 
-void Console::send_to_printer(std::string_view bytes) {
-  printer_channel_.send(bytes);
+void PrinterRouting::send_to_printer(std::string_view bytes) {
+  channel_.send(bytes);
 }
 
-PrinterChannel::Hooks Console::printer_hooks() {
+PrinterChannel::Hooks PrinterRouting::channel_hooks() {
   return {[this] { poll_keyboard(); }, [this] { present(); },
           [this] {
             // The prompt is shown on the screen; the routing stays as it was, so a
@@ -80,6 +83,23 @@ PrinterChannel::Hooks Console::printer_hooks() {
             retry_prompt(kPrinterFailure);
             to_printer_ = to_printer;
           }};
+}
+
+void PrinterRouting::print(std::string_view text) {
+  printer_col_ += static_cast<int>(text.size());
+  send_to_printer(text);
+}
+
+void PrinterRouting::poll_keyboard() {
+  console_.poll_keyboard();
+}
+
+void PrinterRouting::present() {
+  console_.present();
+}
+
+void PrinterRouting::retry_prompt(std::string_view message) {
+  console_.retry_prompt(message);
 }
 
 }  // namespace ira::console

@@ -94,7 +94,6 @@ Outcome Program::print_report() {
   State& s = state_;
   if (!printer_ready_()) return Outcome::kNewValues;
 
-  con_.set_echo(false);
   con_.route_to_printer();
 
   con_.write_text(3, 4, kReportContactLine);
@@ -143,7 +142,6 @@ Outcome Program::print_report() {
     }
   }
   con_.eject();
-  con_.set_echo(true);
   con_.route_to_screen();
 
   s.END = " ";

@@ -27,6 +27,15 @@ void put_char(CellBuffer& cells, int row, int col, std::uint8_t ch) {
 
 }  // namespace
 
+Rect within_screen(Rect box) {
+  // Negative values count as too large, as they would compared unsigned.
+  if (box.top < 0 || box.top > kLastRow) box.top = 0;
+  if (box.left < 0 || box.left > kLastCol) box.left = 0;
+  if (box.bottom < 0 || box.bottom > kLastRow || box.bottom < box.top) box.bottom = kLastRow;
+  if (box.right < 0 || box.right > kLastCol || box.right < box.left) box.right = kLastCol;
+  return box;
+}
+
 void fill_rectangle(console::Console& console, int top, int left, int bottom, int right,
                     std::uint8_t attribute, std::uint8_t ch) {
   CellBuffer& cells = page0_cells(console);
@@ -126,11 +135,11 @@ void paint_shadow(console::Console& console, int top, int left, int bottom, int 
 void XBXX(console::Console& console, int top, int left, int bottom, int right, int attribute,
           int position, int shadow_attribute, std::string_view frame, int delay) {
   CellBuffer& cells = page0_cells(console);
-  // Negative values count as too large, as they would compared unsigned.
-  if (top < 0 || top > kLastRow) top = 0;
-  if (left < 0 || left > kLastCol) left = 0;
-  if (bottom < 0 || bottom > kLastRow || bottom < top) bottom = kLastRow;
-  if (right < 0 || right > kLastCol || right < left) right = kLastCol;
+  const Rect box = within_screen({top, left, bottom, right});
+  top = box.top;
+  left = box.left;
+  bottom = box.bottom;
+  right = box.right;
   const FrameChars f(frame);
   explode(console, top, left, bottom, right, low_byte(attribute), std::max(delay, 0), f.fill());
 

@@ -19,6 +19,17 @@ namespace ira::screenlib {
 // = 3.333 ms a pass, so the box opens in about 0.1 s.
 inline constexpr std::chrono::nanoseconds kExplosionPass{3'333'333};
 
+// A rectangle of rows top..bottom and columns left..right.
+struct Rect {
+  int top, left, bottom, right;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The box rectangle moved into the screen as XBXX corrects it: a top or left off
+// the screen becomes 0, a bottom or right off the screen or before the top or left
+// becomes the last row or column. A box within the screen is unchanged.
+Rect within_screen(Rect box);
+
 // Shadow positions, as on a numeric keypad; any other value means no shadow.
 inline constexpr int kShadowLowerLeft = 1, kShadowLowerRight = 3, kShadowUpperLeft = 7,
                      kShadowUpperRight = 9;

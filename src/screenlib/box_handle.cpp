@@ -40,14 +40,6 @@ std::string ADDSPACE(std::string_view text, long long final_len) {
   return result;
 }
 
-Rect within_screen(Rect box) {
-  if (box.top < 0 || box.top > kLastRow) box.top = 0;
-  if (box.left < 0 || box.left > kLastCol) box.left = 0;
-  if (box.bottom < 0 || box.bottom > kLastRow || box.bottom < box.top) box.bottom = kLastRow;
-  if (box.right < 0 || box.right > kLastCol || box.right < box.left) box.right = kLastCol;
-  return box;
-}
-
 Rect saved_area(Rect box, int position) {
   const int up = std::max(0, box.top - 1), down = std::min(kLastRow, box.bottom + 1);
   const int before = std::max(0, box.left - 1), after = std::min(kLastCol, box.right + 1);

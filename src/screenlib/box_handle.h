@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "screenlib/box_draw.h"
+
 // The box handle that MAKEBOX returns and UNBOX consumes: the previous colour
 // string padded to 30 characters, the saved area's top, left, bottom and right as
 // two right-aligned decimal characters each, then the saved screen region of that
@@ -19,17 +21,6 @@ inline constexpr int kRestoreDelay = 20;
 // `text` padded on the right with blanks to `final_len` characters, or cut to them;
 // a length below 0 counts as 0.
 std::string ADDSPACE(std::string_view text, long long final_len);
-
-// A rectangle of rows top..bottom and columns left..right.
-struct Rect {
-  int top, left, bottom, right;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// The box rectangle moved into the screen as XBXX corrects it: a top or left off
-// the screen becomes 0, a bottom or right off the screen or before the top or left
-// becomes the last row or column. A box within the screen is unchanged.
-Rect within_screen(Rect box);
 
 // The area MAKEBOX saves: the box grown by one row and one column toward the
 // shadow, clipped to the screen on the grown sides. Shadow positions without a

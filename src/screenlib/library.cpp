@@ -30,8 +30,8 @@ bool Library::INITSUP() {
     settings_[static_cast<Settings::Id>(id)] = console::Value{false};
   }
   // The file is never looked at on a monochrome screen.
-  if (console_.ISCOLOR() && console_.files().exists(std::string(kColorsMem))) {
-    read_settings_file();
+  if (console_.ISCOLOR() && console_.files().exists(std::string(kColorsMem)) &&
+      read_settings_file()) {
     repair_settings(settings_);
   } else {
     assign_defaults(settings_, console_.ISCOLOR());
@@ -40,15 +40,18 @@ bool Library::INITSUP() {
   return true;
 }
 
-void Library::read_settings_file() {
+bool Library::read_settings_file() {
+  const std::string name(kColorsMem);
   for (;;) {
-    const platform::ReadResult result = console_.files().read_all(std::string(kColorsMem));
+    const platform::ReadResult result = console_.files().read_all(name);
     if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&result)) {
       read_colors_mem(*bytes, settings_);
-      return;
+      return true;
     }
     // Returns on Y to try again; N ends the program with ProgramEnd.
     console_.retry_prompt(open_error_text(std::get<int>(result)));
+    // A file that is gone by the retry is no settings file, not an open error.
+    if (!console_.files().exists(name)) return false;
   }
 }
 

@@ -25,8 +25,6 @@ class Library {
   // The shared settings.
   Settings& settings() { return settings_; }
   const Settings& settings() const { return settings_; }
-  // The console the library draws on.
-  console::Console& console() { return console_; }
 
   // Opens a box: saves the area of the box and its shadow, makes `box_color` (the
   // current colour when not a text) current, draws the box and returns its handle.
@@ -65,7 +63,8 @@ class Library {
 
  private:
   // Reads COLORS.MEM into the settings, offering a retry when it cannot be opened.
-  void read_settings_file();
+  // False when the file is gone by a retry: there is no settings file then.
+  bool read_settings_file();
 
   console::Console& console_;
   Settings settings_;

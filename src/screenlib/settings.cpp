@@ -3,6 +3,7 @@
 #include <bit>
 #include <string>
 
+#include "console/characters.h"
 #include "screenlib/frame.h"
 
 namespace ira::screenlib {
@@ -32,10 +33,6 @@ double read_double(std::span<const std::uint8_t> bytes) {
   std::uint64_t bits = 0;
   for (std::size_t i = 0; i < kNumberBytes; ++i) bits |= std::uint64_t{bytes[i]} << (8 * i);
   return std::bit_cast<double>(bits);
-}
-
-char upper(std::uint8_t c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
 }
 
 }  // namespace
@@ -73,7 +70,7 @@ std::optional<Settings::Id> setting_named(std::span<const std::uint8_t> name_fie
   while (i < field.size() && (field[i] == ' ' || field[i] == '\t' || field[i] == '\n')) ++i;
   std::string name;
   for (; i < field.size() && field[i] != 0 && field[i] != ' ' && name.size() < kSignificant; ++i)
-    name.push_back(upper(field[i]));
+    name.push_back(console::upper(field[i]));
   for (int id = 0; id < Settings::kCount; ++id)
     if (name == Settings::kNames[static_cast<std::size_t>(id)])
       return static_cast<Settings::Id>(id);

@@ -42,7 +42,13 @@ TEST(ColourStringTest, CanonicalTextAfterParsing) {
       {{"n/w,w/n,r,g,b", ""}, "W/N,I/N,N,N,I/N"},
       {{"n/w,w/n,r,g,b", ",,,,"}, "W/N,I/N,N,N,I/N"},
       {{"n/w,w/n,r,g,b", " , ,  "}, "W/N,I/N,N,N,I/N"},
-      {{"n/w,w/n,r,g,b", ",,,,,w/b"}, "W/N,I/N,N,N,I/N"},
+      // Text that gives no colour but is more than blanks and commas changes nothing.
+      {{"n/w,w/n,r,g,b", ",,,,,w/b"}, "N/W,W/N,R,G,B"},
+      {{"n/w,w/n,r,g,b", "/"}, "N/W,W/N,R,G,B"},
+      {{"n/w,w/n,r,g,b", " / ,/, "}, "N/W,W/N,R,G,B"},
+      // An empty unselected element keeps the slot; only a missing one takes the enhanced.
+      {{"w/b,n/w,,,"}, "W/B,N/W,N,N,I/N"},
+      {{"w/b,n/w,,"}, "W/B,N/W,N,N,N/W"},
       // Text after the fifth element is ignored.
       {{"w/b,w/r,g,b,r/w,n/n"}, "W/B,W/R,G,B,R/W"},
       // A border or background element is one colour; what follows its "/" is passed over.

@@ -153,11 +153,27 @@ TEST_F(ConsoleTest, TimedInkeyTakesAKeyThatComesInTime) {
   EXPECT_EQ(con.LASTKEY(), 'k');
 }
 
-TEST_F(ConsoleTest, TypeAheadHoldsSixteenKeysAndLosesTheRest) {
-  for (int i = 0; i < 20; ++i) vp.keyboard.key('a' + i, true);
+// A full buffer leaves the keys at the keyboard: none is lost, none overtakes.
+TEST_F(ConsoleTest, TypeAheadHoldsSixteenKeysAndTheRestWaitAtTheKeyboard) {
+  std::string typed;
+  for (int i = 0; i < 40; ++i) typed += static_cast<char>('!' + i);
+  vp.keyboard.type(typed, /*while_busy=*/true);
   con.poll_keyboard();
+  con.clear_screen();
   EXPECT_EQ(con.keys_waiting(), 16u);
-  EXPECT_EQ(con.INKEY(0), 'a');
+  std::string got;
+  for (std::size_t i = 0; i < typed.size(); ++i) got += static_cast<char>(con.INKEY(0));
+  EXPECT_EQ(got, typed);
+}
+
+TEST_F(ConsoleTest, SettingTheCapacityDiscardsOnlyWhatWaitsInTheBuffer) {
+  std::string typed;
+  for (int i = 0; i < 20; ++i) typed += static_cast<char>('a' + i);
+  vp.keyboard.type(typed, /*while_busy=*/true);
+  con.set_typeahead_capacity(100);
+  EXPECT_EQ(con.keys_waiting(), 0u);
+  // The sixteen in the buffer are gone; the four still at the keyboard come next.
+  for (char c : typed.substr(16)) EXPECT_EQ(con.INKEY(0), c);
 }
 
 TEST_F(ConsoleTest, SettingTheCapacityDiscardsWaitingKeys) {
@@ -204,6 +220,17 @@ TEST_F(ConsoleTest, RetryPromptClearsRowZeroOnY) {
   EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
   EXPECT_EQ(con.row(), 7);
 }
+
+#ifndef NDEBUG
+// A debug build stops at a write outside the 25 x 80 cells instead of writing
+// past them.
+TEST(CellBufferDeathTest, WritesOffTheScreenAbortInDebugBuilds) {
+  CellBuffer cells;
+  EXPECT_DEATH(cells.put(25, 0, 'x', 7), "on_screen");
+  EXPECT_DEATH(cells.put(0, 80, 'x', 7), "on_screen");
+  EXPECT_DEATH(cells.put_attr(-1, 0, 7), "on_screen");
+}
+#endif
 
 }  // namespace
 }  // namespace ira::console

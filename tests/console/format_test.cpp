@@ -256,8 +256,9 @@ TEST(PictureTest, ValueWithAndWithoutPicture) {
       {std::monostate{}, "", ""},
       // A number's width counts integer positions; decimals and their point come on top.
       {Number{2000, 10, 0}, "", "      2000"},
-      {Number{2.5, 10, 2}, "", "         2.50"},
-      {Number{7.5, 4, 1}, "", "   7.5"},
+      // The width is the whole width, point and decimals included.
+      {Number{2.5, 10, 2}, "", "      2.50"},
+      {Number{7.5, 4, 1}, "", " 7.5"},
       {Number{-1234, 3, 0}, "", "***"},
       {Number{2000, 10, 0}, "99,999", " 2,000"},
       {Number{7.5, 4, 1}, "99", " 8"},  // the picture decides, not the number's own form

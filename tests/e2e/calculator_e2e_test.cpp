@@ -1,6 +1,10 @@
 // The real ira60 binary in a real terminal (tmux at 80 x 25).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "e2e_support.h"
 #include "tmux_session.h"
 
@@ -45,6 +49,36 @@ TEST(CalculatorE2E, WorkedExampleNewValuesAndExit) {
   expect_terminal_restored(s);
 }
 
+// 60 keys in one write: two whole passes (with keys that a field refuses or
+// takes back) and most of a third contribution. The type-ahead buffer holds 16;
+// the rest wait at the terminal, so the screen ends as if they were typed slowly.
+TEST(CalculatorE2E, BurstOfKeysGivesTheScreenOfTheSameKeysTypedSlowly) {
+  const std::string burst = std::string("2500\r8.030") + std::string(9, 'x') + "n" +
+                            "1500\rzzzz5.540" + std::string(15, 'y') + "n" + "12qwertyui";
+  ASSERT_EQ(burst.size(), 60u);
+  const auto settled = [](const TmuxSession& s) {
+    return s.wait_for_text("Assuming That $ 12,   ") &&
+           s.wait_for_text("Total Value of IRA at Age 60: $ ****");
+  };
+  TmuxSession slow({});
+  ASSERT_TRUE(slow.wait_for_text("Assuming That $  2,000"));
+  for (const char c : burst) {
+    slow.type(std::string(1, c));
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  ASSERT_TRUE(settled(slow)) << slow.row(6);
+  const std::string cursor_slow = slow.format("#{cursor_y},#{cursor_x}");
+
+  TmuxSession fast({});
+  ASSERT_TRUE(fast.wait_for_text("Assuming That $  2,000"));
+  fast.type(burst);
+  ASSERT_TRUE(settled(fast)) << fast.row(6) << "\n" << fast.row(19);
+  // The letters after "12" are refused; give the last of them time to arrive.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(fast.screen(true), slow.screen(true));
+  EXPECT_EQ(fast.format("#{cursor_y},#{cursor_x}"), cursor_slow);
+}
+
 class EditingKeysE2E : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EditingKeysE2E, EveryEditingKeyArrives) {
@@ -78,7 +112,13 @@ TEST_P(EditingKeysE2E, EveryEditingKeyArrives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, EditingKeysE2E,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"));
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace ira::e2e

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct FaultCase {
   std::string prompt;  // row 0 from column 0, for the prompts
   bool retry;          // answer Y once before N, and expect the prompt again
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 void write_noise(const fs::path& path, std::size_t size) {
   std::mt19937 random(60);  // fixed seed: the same noise on every run
@@ -78,10 +83,10 @@ const std::vector<FaultCase>& fault_cases() {
   return cases;
 }
 
-class FaultsE2E : public ::testing::TestWithParam<std::size_t> {};
+class FaultsE2E : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultsE2E, ShowsWhatTheFaultCallsForAndNeverHangs) {
-  const FaultCase& c = fault_cases()[GetParam()];
+  const FaultCase& c = GetParam();
   SCOPED_TRACE(c.name);
   TempDir dir;
   std::string prefix;
@@ -137,10 +142,52 @@ TEST_P(FaultsE2E, ShowsWhatTheFaultCallsForAndNeverHangs) {
   expect_terminal_restored(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultsE2E, ::testing::Range<std::size_t>(0, fault_cases().size()),
-                         [](const auto& info) {
-                           return std::string(fault_cases()[info.param].name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsE2E, ::testing::ValuesIn(fault_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The rows of the readiness box and its shadow, colours included.
+std::vector<std::string> box_rows(const TmuxSession& s) {
+  const auto rows = s.screen(true);
+  return {rows.begin() + 8, rows.begin() + 16};
+}
+
+bool readiness_box_shown(const TmuxSession& s) {
+  return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
+         column_of(s.row(13), "Press a key...") == 23;
+}
+
+// COLORS.MEM that cannot be opened, removed while the prompt shows: Y finds no
+// settings file, and the box opens in the built-in colours.
+TEST(ColorsMemE2E, GoneByTheRetryGivesTheBuiltInColours) {
+  std::vector<std::string> built_in;
+  {
+    TmuxSession s(printer_options(kMissingPrinter));
+    ASSERT_TRUE(enter_worked_example(s));
+    s.type("p");
+    ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << s.row(9);
+    built_in = box_rows(s);
+  }
+  TempDir dir;
+  fs::create_directory(dir / "COLORS.MEM");
+  TmuxSession s(printer_options(kMissingPrinter, dir.path()));
+  ASSERT_TRUE(enter_worked_example(s));
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] {
+    return s.row(0).starts_with("Proc INITSUP line 1, open error COLORS.MEM (21) ");
+  })) << s.row(0);
+  fs::remove(dir / "COLORS.MEM");
+  s.type("Y");
+  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << s.row(0);
+  EXPECT_TRUE(blank(s.row(0))) << s.row(0);
+  EXPECT_EQ(box_rows(s), built_in);
+  s.keys("Escape");
+  EXPECT_TRUE(s.wait_until([&] { return s.format("#{cursor_y}") == "6"; }));
+  s.keys("Enter Enter Enter");
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(23);
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
 
 }  // namespace
 }  // namespace ira::e2e

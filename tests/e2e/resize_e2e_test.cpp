@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "e2e_support.h"
@@ -43,6 +44,10 @@ struct TooSmall {
   int width;
   int height;
 };
+
+void PrintTo(const TooSmall& size, std::ostream* out) {
+  *out << size.width << " x " << size.height;
+}
 
 class ResizeE2E : public ::testing::TestWithParam<TooSmall> {};
 

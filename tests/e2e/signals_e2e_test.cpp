@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,46 @@ struct SignalCase {
   const char* signal_name;
   State state;
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.signal_name << " while " << state_name(c.state);
+}
+
+// True when the process is stopped.
+bool stopped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+}
+
+// The readiness box has begun to explode over the result screen and is not open
+// yet: its middle row has wiped "Yearly" on row 11, its frame is not on row 8.
+bool box_opening(const TmuxSession& s) {
+  const auto rows = s.screen();
+  return rows.size() > 11 && !contains(rows[11], "Yearly") && !contains(rows[8], "┌");
+}
+
+// Chooses P until the process can be stopped while the readiness box opens (a
+// tenth of a second), and leaves it stopped there. False when that never worked.
+bool stop_while_box_opens(const TmuxSession& s, int pid) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    s.type("p");
+    if (s.wait_until([&] { return box_opening(s); }, std::chrono::seconds(3))) {
+      ::kill(pid, SIGSTOP);
+      if (s.wait_until([&] { return stopped(pid); }) && box_opening(s)) return true;
+      ::kill(pid, SIGCONT);
+    }
+    // Missed it: give up at the box, and choose P again from a new pass.
+    if (!s.wait_for_text("Press a key...")) return false;
+    s.keys("Escape");
+    if (!s.wait_until([&] { return s.format("#{cursor_y}") == "6"; })) return false;
+    s.keys("Enter Enter Enter");
+    if (!s.wait_until([&] { return s.format("#{cursor_y}") == "23"; })) return false;
+  }
+  return false;
+}
 
 // A named pipe with a reader that never reads and a buffer already full, so that
 // the program can open it (the printer is ready) and then never write a byte.
@@ -107,7 +149,8 @@ TEST_P(SignalsE2E, TerminalIsGivenBack) {
       break;
     case State::kBoxOpening:
       ASSERT_TRUE(enter_worked_example(s));
-      s.type("p");  // the signal follows at once, while the box opens
+      // Stopped in the middle of the animation; the signal waits for SIGCONT.
+      ASSERT_TRUE(stop_while_box_opens(s, pid));
       break;
     case State::kBoxClosing:
       ASSERT_TRUE(enter_worked_example(s));
@@ -124,6 +167,9 @@ TEST_P(SignalsE2E, TerminalIsGivenBack) {
       break;
   }
   ASSERT_EQ(::kill(pid, c.signal), 0);
+  if (c.state == State::kBoxOpening) {
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  }
   ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
   EXPECT_EQ(s.exit_status(), 128 + c.signal);
   expect_terminal_restored(s);

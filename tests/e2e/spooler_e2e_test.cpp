@@ -145,6 +145,33 @@ TEST_F(SpoolerE2E, RawQueueGetsTheReportUnchangedAsOneJob) {
   EXPECT_EQ(jobs().size(), 1u);
 }
 
+// True when the process has a library whose path contains `part` mapped.
+bool has_mapped(int pid, const std::string& part) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (contains(line, part)) return true;
+  return false;
+}
+
+// Nothing of the spooler is loaded until the first print chooses the default
+// printer: neither the program's spooler module nor libcups.
+TEST_F(SpoolerE2E, DefaultPrinterIsChosenAtTheFirstPrintNotAtStartUp) {
+  ASSERT_EQ(server_->client("lpadmin", {"-d", kQueue}).exit_code, 0);
+  TmuxSession s(options(""));  // IRA60_PRINTER empty: the default printer
+  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
+  const int pid = s.pid();
+  ASSERT_GT(pid, 0);
+  EXPECT_FALSE(has_mapped(pid, "libcups"));
+  EXPECT_FALSE(has_mapped(pid, "ira60_spooler"));
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << dump(s);
+  EXPECT_TRUE(has_mapped(pid, "libcups"));
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_TRUE(contains(received[0], "****259,288.05")) << received[0];
+  exit_from_final_choice(s);
+}
+
 TEST_F(SpoolerE2E, PlainTextQueueGetsOneJob) {
   TmuxSession s(options(std::string("cups:") + kQueue));
   const std::vector<std::string> received = print_worked_example(s);

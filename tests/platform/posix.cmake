@@ -11,6 +11,7 @@ if(CUPS_FOUND)
     posix/cups_printer_test.cpp
     posix/cups_server.cpp posix/cups_server.h)
   list(APPEND PLATFORM_TEST_LIBS ira_platform_cups)
-  set_source_files_properties(posix/printer_factory_test.cpp posix/cups_printer_test.cpp
+  # The factory's spooler values are then also tried against a private spooler.
+  set_source_files_properties(posix/printer_factory_test.cpp
     PROPERTIES COMPILE_DEFINITIONS IRA60_HAVE_CUPS=1)
 endif()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "screen_fixture.h"
 #include "screenlib/box_handle.h"
 
@@ -70,7 +72,14 @@ TEST_F(BoxDrawTest, ExplosionPausePassesFollowTheDelay) {
   const struct {
     int delay;
     std::vector<int> pauses;
-  } cases[] = {{50, {10, 10}}, {7, {2, 2}}, {5, {1, 1}}, {0, {}}, {-5, {}}};
+  } cases[] = {{50, {10, 10}},
+               {7, {2, 2}},
+               {5, {1, 1}},
+               {0, {}},
+               {-5, {}},
+               // Near the integer maximum the count must not overflow into no pause.
+               {INT_MAX, {429496730, 429496730}},
+               {INT_MAX - 2, {429496729, 429496729}}};
   for (const auto& c : cases) {
     PaintLog log(con);
     XBXX(con, 8, 20, 12, 60, 0x1E, 0, 7, "", c.delay);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "screen_fixture.h"
 #include "screenlib/box_draw.h"
 #include "screenlib/imbox.h"
@@ -151,6 +154,17 @@ TEST_F(MsgTest, CursorHiddenWhileShownAndVisibleAfterwards) {
   EXPECT_EQ(con.SETCOLOR(), colour);
 }
 
+TEST_F(MsgTest, HidesAVisibleCursorWhileTheBoxWaitsAndShowsItAfterwards) {
+  ASSERT_TRUE(con.cursor_visible());
+  bool hidden_at_wait = false;
+  vp.keyboard
+      .then([&] { hidden_at_wait = !con.cursor_visible() && !vp.display.last()->cursor_visible; })
+      .type("k");
+  lib.MSG("Hi");
+  EXPECT_TRUE(hidden_at_wait);
+  EXPECT_TRUE(con.cursor_visible());
+}
+
 TEST_F(MsgTest, WithoutAPopupColourTheBoxOpensInTheCurrentColour) {
   vp.files.put("COLORS.MEM", {});  // leaves C_POPCOL false and C_XPLODE false
   con.set_colour("w/r");
@@ -180,6 +194,49 @@ TEST_F(MsgTest, PrinterBoxOpensInATenthAndClosesInAFifthOfASecond) {
   con.set_pause_observer({});
   EXPECT_NEAR(std::chrono::duration<double>(opening).count(), 0.1, 0.002);
   EXPECT_NEAR(std::chrono::duration<double>(closing).count(), 0.2, 0.002);
+}
+
+// The same animations as the user sees them: the time passes on the clock, and
+// the frames in between reach the display.
+TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirFrames) {
+  lib.INITSUP();
+  vp.display.set_recording(true);
+  const auto start = vp.clock.elapsed();
+  std::chrono::nanoseconds opened{0};
+  std::size_t frames_until_open = 0;
+  vp.keyboard
+      .then([&] {
+        opened = vp.clock.elapsed();
+        frames_until_open = vp.display.frames().size();
+      })
+      .type("k");
+  lib.MSG("Printer apparantly not ready", "Press a key when printer is ready",
+          "Or press ESCAPE to abort");
+  const auto closed = vp.clock.elapsed();
+  // Pause time is let pass in steps of 5 ms, so up to that much may still be owed.
+  EXPECT_NEAR(std::chrono::duration<double>(opened - start).count(), 0.1, 0.005);
+  EXPECT_NEAR(std::chrono::duration<double>(closed - opened).count(), 0.2, 0.005);
+
+  // The box (rows 8..14, columns 21..57) in N/BG, 30h; the screen under it is scribbled.
+  const auto& frames = vp.display.frames();
+  ASSERT_GT(frames_until_open, 0u);
+  const auto attr = [](const platform::virt::PresentedFrame& f, int r, int c) {
+    return f.cells[static_cast<std::size_t>(2 * (80 * r + c) + 1)];
+  };
+  const auto ch = [](const platform::virt::PresentedFrame& f, int r, int c) {
+    return f.cells[static_cast<std::size_t>(2 * (80 * r + c))];
+  };
+  // Opening: the middle row painted, the top frame row not yet.
+  const auto partly_open = [&](const auto& f) {
+    return attr(f, 11, 39) == 0x30 && ch(f, 8, 21) != 0xDA;
+  };
+  // Closing: the top row restored, the middle row still the box.
+  const auto partly_closed = [&](const auto& f) {
+    return attr(f, 8, 30) != 0x30 && attr(f, 11, 39) == 0x30;
+  };
+  const auto open_end = frames.begin() + static_cast<std::ptrdiff_t>(frames_until_open) - 1;
+  EXPECT_GE(std::count_if(frames.begin(), open_end, partly_open), 2);
+  EXPECT_GE(std::count_if(open_end + 1, frames.end(), partly_closed), 2);
 }
 
 }  // namespace

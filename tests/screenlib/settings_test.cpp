@@ -280,5 +280,28 @@ TEST_F(SettingsTest, OpenFailurePromptAnsweredNEndsTheProgram) {
   EXPECT_EQ(vp.files.reads(), 2);
 }
 
+// A file removed while the prompt shows is simply absent at the retry: the
+// built-in colours, not the open error for ever.
+TEST_F(SettingsTest, FileGoneByTheRetryGivesTheColourDefaults) {
+  vp.files.put_results(kFile, {platform::ReadResult{21}});
+  int prompts = 0;
+  vp.keyboard
+      .then([&] {
+        ++prompts;
+        vp.files.remove(kFile);
+      })
+      .type("Y");
+  EXPECT_TRUE(lib.INITSUP());
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(vp.files.reads(), 1);
+  EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
+  expect_settings(
+      lib.settings(),
+      {txt("W/B,GR+/R,,,W/N"), txt("W/B,N/R,,,W/N"), txt("N/BG,N/W,,,BG+/N"),
+       txt("N/BG,W+/N,,,BG+/N"), txt(std::string(kDefaultFrame)), num(7), num(1), Value{true}},
+      "colour defaults after the retry");
+  EXPECT_EQ(con.typeahead_capacity(), 100);
+}
+
 }  // namespace
 }  // namespace ira::screenlib

@@ -44,12 +44,10 @@ const char* no_password(const char*, http_t*, const char*, const char*, void*) {
 }
 
 // libcups would otherwise ask for a password on the terminal, over the screen.
+// Set for every connection, so that a callback put in place by anything else in
+// the process never asks either.
 void prepare_library() {
-  static const bool prepared = [] {
-    cupsSetPasswordCB2(no_password, nullptr);
-    return true;
-  }();
-  static_cast<void>(prepared);
+  cupsSetPasswordCB2(no_password, nullptr);
 }
 
 // A connection to the spooler whose waits are bounded: each by a time of its own,

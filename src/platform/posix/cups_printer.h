@@ -47,10 +47,6 @@ class CupsPrinter final : public Printer {
   // it succeeds there is nothing left to submit.
   bool end_job() override;
 
-  // The queue named at construction; empty for the default destination.
-  const std::string& queue() const { return queue_; }
-  CupsFormat format() const { return format_; }
-
  private:
   bool submit();
 

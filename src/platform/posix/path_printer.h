@@ -37,10 +37,6 @@ class PathPrinter final : public Printer {
 
   // The path printed to.
   const std::string& path() const { return path_; }
-  // True when the path is the printer's file or device it was opened as.
-  bool is_open() const { return fd_ >= 0; }
-  // True when the open path is a parallel-port device.
-  bool is_lp_device() const { return lp_device_; }
   // The errno of the last failed open or write; 0 before any.
   int last_error() const { return last_error_; }
 

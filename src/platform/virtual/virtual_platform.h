@@ -34,7 +34,8 @@ class VirtualClock final : public Clock {
   void advance_cs(std::int64_t cs) { elapsed_ += std::chrono::milliseconds(10 * cs); }
   void set_cs(std::int64_t cs) { elapsed_ = std::chrono::milliseconds(10 * cs); }
   int idle_calls() const { return idle_calls_; }
-  std::chrono::nanoseconds idle_time() const { return elapsed_; }
+  // The time since the start: idle waits, advances and key-script idle steps.
+  std::chrono::nanoseconds elapsed() const { return elapsed_; }
 
  private:
   std::chrono::nanoseconds elapsed_{0};
@@ -91,7 +92,6 @@ class VirtualKeyboard final : public Keyboard {
   VirtualKeyboard& then(ActionStep action);
 
   bool script_done() const { return script_.empty(); }
-  std::size_t steps_left() const { return script_.size(); }
   // Waits (calls that could block) since the start; fuzzing bounds runs with it.
   std::int64_t waits() const { return waits_; }
   // Looks at the keyboard that could not block (a deadline already passed).
@@ -169,6 +169,8 @@ class MemoryFiles final : public Files {
   void put_results(const std::string& name, std::vector<ReadResult> results) {
     files_[name] = std::move(results);
   }
+  // The file is gone.
+  void remove(const std::string& name) { files_.erase(name); }
   int reads() const { return reads_; }
 
  private:

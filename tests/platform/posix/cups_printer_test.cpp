@@ -48,7 +48,7 @@ class CupsPrinterTest : public ::testing::Test {
     if (const std::string why = testing::cups_unavailable_reason(); !why.empty()) {
       GTEST_SKIP() << why;
     }
-    server_ = std::make_unique<CupsServer>();
+    server_ = std::make_unique<CupsServer>(extra_config(), extra_files());
     std::string error;
     ASSERT_TRUE(server_->start(&error)) << error;
     setenv("CUPS_SERVER", server_->socket_path().c_str(), 1);
@@ -60,6 +60,10 @@ class CupsPrinterTest : public ::testing::Test {
     cupsSetServer(nullptr);  // forget a server that libcups looked up before
     add_queue("Q", sink_);
   }
+
+  // More lines for the server's cupsd.conf.
+  virtual std::string extra_config() const { return ""; }
+  virtual std::string extra_files() const { return ""; }
 
   void TearDown() override {
     server_.reset();
@@ -271,6 +275,55 @@ TEST_F(CupsPrinterTest, ServerThatAnswersNothingIsNotReadyWithoutHanging) {
   const std::uint8_t status = query.get();
   EXPECT_TRUE(in_time) << "the status query waited for a server that answers nothing";
   EXPECT_NE(status, 0x90);
+}
+
+// A server that takes no request larger than 4 kB: a job is created, and its
+// document is refused on the way.
+class SmallRequestsTest : public CupsPrinterTest {
+ protected:
+  std::string extra_config() const override { return "MaxRequestSize 4096\n"; }
+};
+
+TEST_F(SmallRequestsTest, JobWhoseDocumentDidNotArriveWholeIsCancelled) {
+  const auto printer = make_printer("cups-raw:Q");
+  EXPECT_EQ(printer->status(), 0x90);
+  EXPECT_FALSE(print(*printer, std::string(64 * 1024, 'x')));
+  ASSERT_EQ(jobs_of("Q").size(), 1u) << "the job was created" << server_->log();
+  const auto waiting = server_->client("lpstat", {"-W", "not-completed", "-o", "Q"});
+  EXPECT_EQ(waiting.output, "") << "a job left waiting for the rest of its document";
+}
+
+// A queue whose jobs need a user name and password (no peer credentials).
+class AuthenticatingQueueTest : public CupsPrinterTest {
+ protected:
+  std::string extra_config() const override {
+    return "<Policy authenticated>\n"
+           "  <Limit Create-Job Print-Job Send-Document>\n"
+           "    AuthType Basic\n    Require valid-user\n    Order deny,allow\n"
+           "  </Limit>\n"
+           "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+           "</Policy>\n";
+  }
+  std::string extra_files() const override { return "PeerCred off\n"; }
+};
+
+TEST_F(AuthenticatingQueueTest, SpoolerIsNeverAskedForAPassword) {
+  const auto set = server_->client("lpadmin", {"-p", "Q", "-o", "printer-op-policy=authenticated"});
+  ASSERT_EQ(set.exit_code, 0) << set.output;
+  // What libcups would call to ask the user; the printer must put its own in place.
+  int asked = 0;
+  cupsSetPasswordCB2(
+      [](const char*, http_t*, const char*, const char*, void* count) -> const char* {
+        ++*static_cast<int*>(count);
+        return nullptr;
+      },
+      &asked);
+  const auto printer = make_printer("cups-raw:Q");
+  EXPECT_EQ(printer->status(), 0x90);
+  EXPECT_FALSE(print(*printer, "a job that needs a password"));
+  cupsSetPasswordCB2(nullptr, nullptr);
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(jobs_of("Q").empty()) << server_->log();
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ std::string cups_unavailable_reason() {
   return "";
 }
 
-CupsServer::CupsServer() : socket_path_(dir_ / "cups.sock") {
+CupsServer::CupsServer(const std::string& extra_config, const std::string& extra_files)
+    : socket_path_(dir_ / "cups.sock") {
   // The jobs' files are read by the spooler's helpers, which run as another user.
   chmod(dir_.path().c_str(), 0755);
   for (const char* sub : {"root", "cache", "state", "spool", "tmp", "log"}) {
@@ -148,13 +149,14 @@ CupsServer::CupsServer() : socket_path_(dir_ / "cups.sock") {
                  "DirtyCleanInterval 0\n"
                  "ErrorPolicy abort-job\n"
                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" +
+                 extra_config);
   write_file(dir_ / "cups-files.conf",
              "ServerRoot " + (dir_ / "root") + "\nCacheDir " + (dir_ / "cache") + "\nStateDir " +
                  (dir_ / "state") + "\nRequestRoot " + (dir_ / "spool") + "\nTempDir " +
                  (dir_ / "tmp") + "\nErrorLog " + (dir_ / "log/error_log") + "\nAccessLog " +
                  (dir_ / "log/access_log") + "\nPageLog " + (dir_ / "log/page_log") +
-                 "\nPrintcap " + (dir_ / "printcap") + "\nSystemGroup root\n");
+                 "\nPrintcap " + (dir_ / "printcap") + "\nSystemGroup root\n" + extra_files);
 }
 
 CupsServer::~CupsServer() {

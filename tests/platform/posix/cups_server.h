@@ -39,7 +39,8 @@ std::string cups_unavailable_reason();
 // A cupsd with its configuration, spool, state and logs under a temporary directory.
 class CupsServer {
  public:
-  CupsServer();
+  // More lines for cupsd.conf (limits, policies) and for cups-files.conf.
+  explicit CupsServer(const std::string& extra_config = "", const std::string& extra_files = "");
   // Stops the server and removes its directory.
   ~CupsServer();
   CupsServer(const CupsServer&) = delete;

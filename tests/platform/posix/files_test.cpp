@@ -1,4 +1,5 @@
 // PosixFiles and MonotonicClock on the real system.
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,29 @@ TEST(PosixFiles, ReadsFilesAndRefusesWhatIsNoFile) {
           << std::strerror(std::get<int>(result));
     }
   }
+}
+
+// What is no regular file is refused from its type alone, before any open: an
+// open could have effects of its own (a device rewinds, a FIFO's writer goes on).
+TEST(PosixFiles, WhatIsNoFileIsNeverOpened) {
+  const HangGuard guard;
+  TempDir dir;
+  write_file(dir / "COLORS.MEM", "x");
+  ASSERT_EQ(mkdir((dir / "dir").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Whether a read of the inotify descriptor finds an open event for `path`.
+  const auto opened = [&](const std::string& path) {
+    EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0) << path;
+    PosixFiles().read_all(path);
+    alignas(inotify_event) char events[4096];
+    return read(watch, events, sizeof events) > 0;
+  };
+  EXPECT_TRUE(opened(dir / "COLORS.MEM"));  // the watch sees the open of a file
+  EXPECT_FALSE(opened(dir / "dir"));
+  EXPECT_FALSE(opened(dir / "fifo"));
+  close(watch);
 }
 
 TEST(PosixFiles, ReadsALargeFileWhole) {

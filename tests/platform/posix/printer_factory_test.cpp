@@ -1,6 +1,7 @@
 // Which printer a value of IRA60_PRINTER gives.
 #include "platform/posix/printer_factory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,14 @@
 
 #include "platform/posix/path_printer.h"
 #include "temp_dir.h"
+
+#ifdef IRA60_HAVE_CUPS
+#include <cups/cups.h>
+
+#include <sstream>
+
+#include "cups_server.h"
+#endif
 
 namespace ira::platform::posix {
 namespace {
@@ -74,17 +83,102 @@ TEST(PrinterFactory, SpoolerValuesGiveASpoolerPrinterNotAFile) {
   TempDir dir;
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
+  // No spooler answers at this socket, so none of the machine's queues is used.
+  const std::string no_server = dir / "no-spooler.sock";
+  ASSERT_EQ(setenv("CUPS_SERVER", no_server.c_str(), 1), 0);
   for (const char* value : {"cups-raw:Lp", "cups", "cups:Lp", "cups-raw"}) {
+    SCOPED_TRACE(value);
     const auto printer = make_printer(value);
-    EXPECT_EQ(dynamic_cast<const PathPrinter*>(printer.get()), nullptr) << value;
-    // No spooler answers here with such a queue: not ready, and no file of that name.
-    if (std::string(value).find(':') != std::string::npos) {
-      EXPECT_NE(printer->status(), 0x90) << value;
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / value)) << value;
+    EXPECT_EQ(dynamic_cast<const PathPrinter*>(printer.get()), nullptr);
+    // The printer behind the value is chosen now: a spooler that does not answer
+    // is not ready, and a job cannot be submitted to it.
+    EXPECT_NE(printer->status(), 0x90);
+    printer->begin_job();
+    const PrinterWrite written = printer->write({reinterpret_cast<const std::uint8_t*>("x"), 1});
+#ifdef IRA60_HAVE_CUPS
+    // A spooler job keeps its bytes until it is submitted.
+    EXPECT_EQ(written.status, PrinterWrite::Status::kOk);
+#else
+    EXPECT_EQ(written.status, PrinterWrite::Status::kFailed);
+#endif
+    EXPECT_FALSE(printer->end_job());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / value));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Lp"));
   }
+  unsetenv("CUPS_SERVER");
   std::filesystem::current_path(cwd);
 }
+
+#ifdef IRA60_HAVE_CUPS
+// The document format of a job, as the spooler recorded it.
+std::string document_format(int job_id) {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                              5000, nullptr);
+  if (http == nullptr) return "(no connection)";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  ipp_attribute_t* format =
+      ippFindAttribute(response, "document-format-supplied", IPP_TAG_MIMETYPE);
+  std::string text = format != nullptr ? ippGetString(format, 0, nullptr) : "(none)";
+  ippDelete(response);
+  httpClose(http);
+  return text;
+}
+
+// "cups" and "cups-raw" print to the spooler's default queue, as text and as raw bytes.
+TEST(PrinterFactory, BareSpoolerValuesPrintToTheDefaultQueueAsTextOrRaw) {
+  if (const std::string why = testing::cups_unavailable_reason(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  testing::CupsServer server;
+  testing::ByteSink sink;
+  std::string error;
+  ASSERT_TRUE(server.start(&error)) << error;
+  setenv("CUPS_SERVER", server.socket_path().c_str(), 1);
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", server.directory().c_str(), 1);  // no lpoptions of the machine's user
+  unsetenv("LPDEST");
+  unsetenv("PRINTER");
+  cupsSetServer(nullptr);
+  const auto added = server.client(
+      "lpadmin",
+      {"-p", "Q", "-E", "-v", "socket://127.0.0.1:" + std::to_string(sink.port()), "-m", "raw"});
+  ASSERT_EQ(added.exit_code, 0) << added.output << server.log();
+  ASSERT_EQ(server.client("lpadmin", {"-d", "Q"}).exit_code, 0);
+
+  struct Case {
+    const char* value;
+    const char* format;
+  };
+  const Case cases[] = {{"cups", "text/plain"}, {"cups-raw", "application/vnd.cups-raw"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto printer = make_printer(c.value);
+    EXPECT_EQ(printer->status(), 0x90);
+    printer->begin_job();
+    const std::string text = std::string("report for ") + c.value;
+    printer->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    EXPECT_TRUE(printer->end_job());
+  }
+  EXPECT_EQ(sink.wait_for(2).size(), 2u) << server.log();
+  std::istringstream lines(server.client("lpstat", {"-W", "all", "-o", "Q"}).output);
+  std::vector<int> jobs;
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("Q-")) jobs.push_back(std::atoi(line.c_str() + 2));
+  std::sort(jobs.begin(), jobs.end());
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(document_format(jobs[0]), cases[0].format);
+  EXPECT_EQ(document_format(jobs[1]), cases[1].format);
+
+  unsetenv("CUPS_SERVER");
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+  cupsSetServer(nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace ira::platform::posix

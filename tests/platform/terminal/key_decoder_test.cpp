@@ -28,7 +28,8 @@ std::string printable(const std::string& bytes) {
     if (b == 0x1B) {
       out += "ESC ";
     } else if (b < 0x20 || b >= 0x7F) {
-      out += "\\x" + std::to_string(b) + " ";
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += std::string("\\x") + kHex[b >> 4] + kHex[b & 0xF] + " ";
     } else {
       out += c;
     }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+
+#include "platform/platform.h"
+
+// The keyboard with its type-ahead buffer: INKEY, LASTKEY and the capacity.
+namespace ira::console {
+
+class Screen;
+
+class Keyboard {
+ public:
+  // `screen` is shown whenever a key wait has to wait.
+  Keyboard(platform::Keyboard& keyboard, platform::Clock& clock, Screen& screen);
+
+  // The next keystroke; waits at most `seconds` when positive, else without limit.
+  // Returns 0 when the time ran out.
+  int INKEY(double seconds = 0);
+  // The last key taken from the keyboard.
+  int LASTKEY() const { return last_key_; }
+  // Discards waiting keystrokes and makes room for n.
+  void set_typeahead_capacity(int n);
+  // How many keystrokes the buffer holds, and how many wait in it now.
+  int typeahead_capacity() const { return capacity_; }
+  std::size_t keys_waiting() const { return typeahead_.size(); }
+  // Collects keystrokes that are waiting at the keyboard into the type-ahead
+  // buffer while it has room; the rest stay at the keyboard until there is room.
+  void poll();
+
+ private:
+  platform::Keyboard& keyboard_;
+  platform::Clock& clock_;
+  Screen& screen_;
+  std::deque<int> typeahead_;
+  int capacity_ = 16;
+  int last_key_ = 0;
+};
+
+}  // namespace ira::console

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/value.h"
+
+// Positioned output: the cursor position, writing values with or without a
+// picture, clearing to the end of a row; on the screen or, while routed there,
+// on the printer.
+namespace ira::console {
+
+class PrinterRouting;
+class Screen;
+
+class Output {
+ public:
+  Output(Screen& screen, PrinterRouting& printer);
+
+  // Moves the cursor, or positions the printer while output goes there.
+  void position(int row, int col);
+  // Writes a value at the cursor, with a picture unless it is empty.
+  void write(const Value& value, std::string_view picture = {});
+  // position() then write().
+  void write_at(int row, int col, const Value& value, std::string_view picture = {});
+  // Blanks from the cursor to the end of its row; nothing while routed to the printer.
+  void clear_to_eol();
+
+ private:
+  Screen& screen_;
+  PrinterRouting& printer_;
+};
+
+}  // namespace ira::console

@@ -15,6 +15,7 @@
 #include "console/printer_routing.h"
 #include "console/screen.h"
 #include "console/value.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 // Console services, one class per service, composed by a thin Console: the text
@@ -32,17 +33,7 @@ class ProgramEnd : public std::exception {
 };
 
 // Key codes of the non-character keys.
-namespace key {
-inline constexpr int kHome = 1, kCtrlRight = 2, kPgDn = 3, kRight = 4, kUp = 5, kEnd = 6,
-                     kDelete = 7, kBackspace = 8, kTab = 9, kCtrlJ = 10, kEnter = 13, kCtrlT = 20,
-                     kCtrlU = 21, kInsert = 22, kCtrlEnd = 23, kDown = 24, kCtrlY = 25,
-                     kCtrlLeft = 26, kEscape = 27, kF1 = 28, kCtrlHome = 29, kCtrlPgDn = 30,
-                     kCtrlPgUp = 31, kPgUp = 18, kLeft = 19;
-// F2 to F10 are -1 to -9; Shift, Ctrl and Alt with F1 to F10 are -10 to -39.
-inline constexpr int kF2 = -1;
-// A key without a character that the table does not name: 256 + its scan code.
-inline constexpr int kScanBase = 256;
-}  // namespace key
+namespace key = platform::key;
 
 // The console the program and the screen library use: each call goes to the
 // service that offers it. Waiting (presenting the screen, animation pauses) and

@@ -19,6 +19,9 @@ int main() {
   ira::main::Program program(console, [&library] { return library.P_READY(); });
   try {
     program.run();
+    // The exit's cleared screen is shown before the terminal is given back: where
+    // there is no alternate screen to leave, it is what stays.
+    console.present();
   } catch (const ira::console::ProgramEnd&) {
     // The user ended the program at a retry prompt.
   }

@@ -46,10 +46,20 @@ inline bool blank(const std::string& row) {
   return row.find_first_not_of(' ') == std::string::npos;
 }
 
-// The terminal was given back: normal screen, cursor shown.
+// The terminal's line modes as stty shows them ("icanon", "-echo", ...).
+inline std::string tty_modes(const TmuxSession& s) {
+  std::string modes = " " + run("stty -F " + quote(s.format("#{pane_tty}")) + " -a 2>&1") + " ";
+  for (char& c : modes)
+    if (c == '\n') c = ' ';
+  return modes;
+}
+
+// The terminal was given back: normal screen, cursor shown, line editing and echo on.
 inline void expect_terminal_restored(const TmuxSession& s) {
   EXPECT_EQ(s.format("#{alternate_on}"), "0");
   EXPECT_EQ(s.format("#{cursor_flag}"), "1");
+  const std::string modes = tty_modes(s);
+  EXPECT_TRUE(contains(modes, " icanon ") && contains(modes, " echo ")) << modes;
 }
 
 // Keeps the contribution of 2,000, enters rate 8.0 and age 30, and waits for the total.

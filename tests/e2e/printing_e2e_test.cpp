@@ -170,7 +170,7 @@ TEST(PrintingE2E, DeviceThatFailsEveryWriteAsksToRetryUntilN) {
   EXPECT_FALSE(s.wait_for_exit(std::chrono::milliseconds(300)));
   s.type("N");
   ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_LT(s.exit_status(), 128);  // ended by the program, not by a crash
+  EXPECT_EQ(s.exit_status(), 0);  // ended by the program, not by a crash
   expect_terminal_restored(s);
 }
 

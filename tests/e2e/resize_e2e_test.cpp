@@ -89,9 +89,10 @@ TEST_P(ResizeE2E, KeysTypedWhileTooSmallAllArrive) {
   expect_terminal_restored(s);
 }
 
-// Both too narrow and too short, then one row or one column short of the screen.
+// Both too narrow and too short, then one row short of the 24 that do (the last
+// row is empty), or one column short of the screen.
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizeE2E,
-                         ::testing::Values(TooSmall{60, 20}, TooSmall{80, 24}, TooSmall{79, 25}),
+                         ::testing::Values(TooSmall{60, 20}, TooSmall{80, 23}, TooSmall{79, 25}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);

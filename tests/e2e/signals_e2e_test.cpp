@@ -127,6 +127,10 @@ bool has_open(int pid, const std::string& path) {
   return false;
 }
 
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << c.signal_name << " in " << state_name(c.state);
+}
+
 class SignalsE2E : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalsE2E, TerminalIsGivenBack) {
@@ -178,7 +182,7 @@ TEST_P(SignalsE2E, TerminalIsGivenBack) {
 std::vector<SignalCase> signal_cases() {
   std::vector<SignalCase> cases;
   const std::pair<int, const char*> signals[] = {
-      {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+      {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}};
   for (const auto& [signal, name] : signals)
     for (State state : {State::kKeyWait, State::kBoxOpening, State::kBoxClosing, State::kPrinting})
       cases.push_back({signal, name, state});

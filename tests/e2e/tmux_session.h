@@ -43,7 +43,8 @@ class TmuxSession {
     std::filesystem::path dir;  // current directory of the program; a fresh one when empty
     int width = 80;
     int height = 25;
-    std::string command;  // instead of the calculator
+    std::string command;                    // instead of the calculator
+    std::vector<std::string> tmux_options;  // "alternate-screen off", set before the program starts
   };
 
   explicit TmuxSession(Options options) : options_(std::move(options)) {
@@ -60,11 +61,11 @@ class TmuxSession {
     for (const auto& [k, v] : options_.env) program += " " + quote(k + "=" + v);
     program += " " + (options_.command.empty() ? quote(IRA60_BINARY) : options_.command);
     program = "sh -c " + quote(program + "; echo ira60-exit=$?; exec sleep 600");
-    tmux(
-        "-f /dev/null start-server \\; set -g status off \\; "
-        "new-session -d -x " +
-        std::to_string(options_.width) + " -y " + std::to_string(options_.height) + " -c " +
-        quote(options_.dir.string()) + " " + quote(program));
+    std::string settings;
+    for (const auto& o : options_.tmux_options) settings += "set -g " + o + " \\; ";
+    tmux("-f /dev/null start-server \\; set -g status off \\; " + settings + "new-session -d -x " +
+         std::to_string(options_.width) + " -y " + std::to_string(options_.height) + " -c " +
+         quote(options_.dir.string()) + " " + quote(program));
   }
   ~TmuxSession() {
     // tmux leaves its socket file behind when the server is killed.

@@ -7,5 +7,6 @@ list(APPEND PLATFORM_TEST_SOURCES
   terminal/layout_test.cpp
   terminal/restore_test.cpp
   terminal/terminal_idle_test.cpp
+  terminal/terminal_lifetime_test.cpp
   terminal/terminfo_keys_test.cpp)
 list(APPEND PLATFORM_TEST_LIBS ira_platform_terminal)

@@ -221,7 +221,7 @@ void KeyDecoder::ground(std::uint8_t byte) {
     if (byte == 0x7F || byte == 0x08) {
       keys_.push_back(key::kBackspace);
     } else if (byte == 0) {
-      keys_.push_back(key::kScanCodeBase + 0x03);  // Ctrl+@, the PC's Ctrl+2
+      keys_.push_back(key::kScanBase + 0x03);  // Ctrl+@, the PC's Ctrl+2
     } else {
       keys_.push_back(byte);
     }

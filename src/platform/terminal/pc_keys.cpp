@@ -8,7 +8,7 @@ namespace ira::platform::terminal {
 namespace {
 
 constexpr int scan(int code) {
-  return key::kScanCodeBase + code;
+  return key::kScanBase + code;
 }
 
 struct KeyCodes {

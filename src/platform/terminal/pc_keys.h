@@ -2,35 +2,10 @@
 
 #include <optional>
 
+#include "platform/key_codes.h"
+
 // The PC key codes the program sees, for keys a terminal reports by name.
 namespace ira::platform::terminal {
-
-// Codes of keys without a character of their own; other such keys have
-// kScanCodeBase plus their PC keyboard scan code.
-namespace key {
-inline constexpr int kBackspace = 8;
-inline constexpr int kTab = 9;
-inline constexpr int kEnter = 13;
-inline constexpr int kEscape = 27;
-inline constexpr int kF1 = 28;  // F2 to F10 are -1 to -9
-inline constexpr int kHome = 1;
-inline constexpr int kEnd = 6;
-inline constexpr int kUp = 5;
-inline constexpr int kDown = 24;
-inline constexpr int kLeft = 19;
-inline constexpr int kRight = 4;
-inline constexpr int kPgUp = 18;
-inline constexpr int kPgDn = 3;
-inline constexpr int kInsert = 22;
-inline constexpr int kDelete = 7;
-inline constexpr int kCtrlLeft = 26;
-inline constexpr int kCtrlRight = 2;
-inline constexpr int kCtrlHome = 29;
-inline constexpr int kCtrlEnd = 23;
-inline constexpr int kCtrlPgUp = 31;
-inline constexpr int kCtrlPgDn = 30;
-inline constexpr int kScanCodeBase = 256;
-}  // namespace key
 
 // Keys that terminals send as escape sequences.
 enum class NamedKey {

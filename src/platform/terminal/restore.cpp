@@ -3,39 +3,43 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <string>
+
+#include "platform/terminal/resize_watch.h"
+#include "platform/terminal/signal_owner.h"
 
 namespace ira::platform::terminal {
 namespace {
 
-// Every signal whose default action ends the process, SIGPIPE aside (the printer
-// guards its own writes, and a terminal that has gone gives EIO instead).
-constexpr std::array kSignals = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGSEGV,   SIGABRT,
-                                 SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,    SIGXCPU,
-                                 SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
-constexpr std::size_t kMaxBytes = 512;
+// Every signal whose default action ends the process. SIGPIPE among them: the
+// printer blocks it around its own writes, so one that arrives comes from the
+// terminal's side (a closed output, or kill).
+constexpr std::array kSignals = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,    SIGSEGV, SIGABRT, SIGBUS,
+                                 SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,    SIGXCPU, SIGXFSZ, SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGPIPE, SIGVTALRM, SIGPROF};
 
-// Everything a handler reads is plain data set up before the handlers exist.
+// Everything a handler reads is plain data set up before the handlers exist. The
+// bytes live on the heap, sized at arm time, so that no plan is ever cut short.
 struct Armed {
   int out_fd = -1;
   int tty_fd = -1;
   bool has_modes = false;
   termios modes{};
-  std::array<char, kMaxBytes> bytes{};
+  const char* bytes = nullptr;
   std::size_t length = 0;
 };
 
 Armed g_armed;
-std::atomic<bool> g_pending{false};  // armed and not yet given back
+std::string* g_armed_bytes = new std::string;  // never freed: handlers may run at exit
+std::atomic<bool> g_pending{false};            // armed and not yet given back
+std::atomic<bool> g_ever_armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-std::array<struct sigaction, kSignals.size()> g_previous_actions{};
 std::terminate_handler g_previous_terminate = nullptr;
 bool g_installed = false;
 bool g_exit_hook_registered = false;
@@ -58,10 +62,7 @@ void write_all(int fd, const char* data, std::size_t length) {
 
 void on_fatal_signal(int signal_number) {
   restore_terminal();
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
+  default_disposition(signal_number);
   // The signal is blocked while its handler runs: raise it, then unblock it so
   // that it ends the process here with its usual status.
   raise(signal_number);
@@ -69,6 +70,23 @@ void on_fatal_signal(int signal_number) {
   sigemptyset(&set);
   sigaddset(&set, signal_number);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Ctrl+Z from outside (kill -TSTP): the terminal is given back before the stop, and
+// taken again on the way on. A process group without a parent shell is not
+// stopped by the kernel; the terminal is then taken again at once.
+void on_stop_signal(int signal_number) {
+  const int saved_errno = errno;
+  restore_terminal();
+  default_disposition(signal_number);
+  raise(signal_number);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the process stops here
+  retake_signal(signal_number);
+  note_continued();
+  errno = saved_errno;
 }
 
 void on_terminate() {
@@ -89,15 +107,21 @@ void arm_restore(const RestorePlan& plan) {
   g_armed.tty_fd = plan.tty_fd;
   g_armed.has_modes = plan.modes.has_value();
   if (plan.modes) g_armed.modes = *plan.modes;
-  g_armed.length = std::min(plan.bytes.size(), kMaxBytes);
-  std::memcpy(g_armed.bytes.data(), plan.bytes.data(), g_armed.length);
+  *g_armed_bytes = plan.bytes;
+  g_armed.bytes = g_armed_bytes->data();
+  g_armed.length = g_armed_bytes->size();
+  g_ever_armed.store(true);
   g_pending.store(true);
+}
+
+void rearm_restore() noexcept {
+  if (g_ever_armed.load()) g_pending.store(true);
 }
 
 void restore_terminal() noexcept {
   if (!g_pending.exchange(false)) return;
   const int saved_errno = errno;
-  if (g_armed.out_fd >= 0) write_all(g_armed.out_fd, g_armed.bytes.data(), g_armed.length);
+  if (g_armed.out_fd >= 0) write_all(g_armed.out_fd, g_armed.bytes, g_armed.length);
   if (g_armed.has_modes && g_armed.tty_fd >= 0) {
     tcsetattr(g_armed.tty_fd, TCSANOW, &g_armed.modes);
   }
@@ -106,6 +130,7 @@ void restore_terminal() noexcept {
 
 void disarm_restore() noexcept {
   g_pending.store(false);
+  g_ever_armed.store(false);
 }
 
 void install_exit_handlers() {
@@ -115,17 +140,13 @@ void install_exit_handlers() {
   stack.ss_size = g_signal_stack.size();
   sigaltstack(&stack, &g_previous_stack);
 
-  struct sigaction action {};
-  action.sa_handler = on_fatal_signal;
   // Other signals wait while one is handled: the terminal is given back once.
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_ONSTACK;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], nullptr, &g_previous_actions[i]);
+  for (const int signal_number : kSignals) {
     // A signal the user chose to ignore (nohup, for one) stays ignored.
-    if (g_previous_actions[i].sa_handler == SIG_IGN) continue;
-    sigaction(kSignals[i], &action, nullptr);
+    if (ignored_at_start(signal_number)) continue;
+    take_signal(signal_number, on_fatal_signal, SA_ONSTACK);
   }
+  if (!ignored_at_start(SIGTSTP)) take_signal(SIGTSTP, on_stop_signal, SA_ONSTACK | SA_RESTART);
   g_previous_terminate = std::set_terminate(on_terminate);
   if (!g_exit_hook_registered) {
     std::atexit(on_exit);
@@ -136,9 +157,8 @@ void install_exit_handlers() {
 
 void remove_exit_handlers() {
   if (!g_installed) return;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], &g_previous_actions[i], nullptr);
-  }
+  for (const int signal_number : kSignals) give_back_signal(signal_number);
+  give_back_signal(SIGTSTP);
   std::set_terminate(g_previous_terminate);
   sigaltstack(&g_previous_stack, nullptr);
   g_installed = false;

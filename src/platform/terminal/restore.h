@@ -14,7 +14,8 @@ struct RestorePlan {
   int out_fd = -1;               // where the control strings go
   int tty_fd = -1;               // whose modes are put back
   std::optional<termios> modes;  // the modes from before the terminal was taken
-  std::string bytes;  // control strings: leave the alternate screen, show the cursor, ...
+  std::string bytes;  // control strings: leave the alternate screen, show the cursor, ...;
+                      // any length, all of them are written
 };
 
 // Holds the plan where the handlers can reach it. Signal handlers have no
@@ -28,10 +29,17 @@ void restore_terminal() noexcept;
 // Marks the terminal as given back by an orderly shutdown: handlers leave it alone.
 void disarm_restore() noexcept;
 
-// Installs the handlers: SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV and SIGABRT
-// give the terminal back and then end the process with the same signal; an
-// uncaught exception gives it back before the usual report and abort; exit()
-// gives it back too.
+// Arms the plan of the last arm_restore again, once the terminal is taken back
+// after a stop. Nothing after disarm_restore. Async-signal-safe.
+void rearm_restore() noexcept;
+
+// Installs the handlers: SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGSEGV,
+// SIGABRT and the other signals whose default ends the process give the terminal
+// back and then end the process with the same signal; SIGTSTP gives it back,
+// stops the process and, once continued, reports it (note_continued) for the
+// terminal display to take the terminal again; an uncaught exception gives it
+// back before the usual report and abort; exit() gives it back too. Signals
+// ignored at start stay ignored.
 void install_exit_handlers();
 
 // Puts back the signal dispositions and the terminate handler found by

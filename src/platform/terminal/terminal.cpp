@@ -21,6 +21,7 @@
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/resize_watch.h"
 #include "platform/terminal/restore.h"
+#include "platform/terminal/signal_owner.h"
 #include "platform/terminal/terminfo_keys.h"
 
 #define NCURSES_NOMACROS
@@ -30,10 +31,9 @@
 namespace ira::platform::terminal {
 namespace {
 
-constexpr int kInputFd = STDIN_FILENO;
-constexpr int kOutputFd = STDOUT_FILENO;
 constexpr int kUnderlineCursor = 3;  // DECSCUSR: blinking underline, as the PC's cursor
 constexpr std::size_t kReadChunk = 256;
+constexpr char kCtrlC = 0x03;
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -48,11 +48,11 @@ std::string capability(const char* name) {
 
 // Sends a control string now. ncurses' putp() would go through stdio and
 // arrive only at the next stdio flush, out of order with ncurses' own output.
-void send(const std::string& bytes) {
+void send(int fd, const std::string& bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t n = ::write(kOutputFd, data, left);
+    const ssize_t n = ::write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     data += n;
@@ -62,7 +62,6 @@ void send(const std::string& bytes) {
 
 // Signals whose dispositions ncurses may change; put back when we are done.
 constexpr int kNcursesSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
-struct sigaction g_original_actions[std::size(kNcursesSignals)];
 
 }  // namespace
 
@@ -72,18 +71,37 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  RestorePlan plan;
-  plan.out_fd = kOutputFd;
-  plan.tty_fd = kInputFd;
-  if (termios modes{}; tcgetattr(kInputFd, &modes) == 0) plan.modes = modes;
-  for (std::size_t i = 0; i < std::size(kNcursesSignals); ++i) {
-    sigaction(kNcursesSignals[i], nullptr, &g_original_actions[i]);
+  // Nothing is written anywhere before these checks pass.
+  TtyChoice choice = open_tty();
+  if (!choice.fds) {
+    std::fprintf(stderr, "ira60: needs a terminal: %s\n", choice.problem.c_str());
+    std::exit(EXIT_FAILURE);
+  }
+  tty_ = *choice.fds;
+  if (const auto why = refusal(read_term_facts(tty_.out))) {
+    std::fprintf(stderr, "%s\n", why->c_str());
+    close_tty(tty_);
+    std::exit(EXIT_FAILURE);
+  }
+  if (tty_.opened) {
+    out_file_ = fdopen(dup(tty_.out), "w");
+    in_file_ = fdopen(dup(tty_.in), "r");
   }
 
-  screen_ = newterm(nullptr, stdout, stdin);
+  RestorePlan plan;
+  plan.out_fd = tty_.out;
+  plan.tty_fd = tty_.in;
+  if (termios modes{}; tcgetattr(tty_.in, &modes) == 0) {
+    plan.modes = modes;
+    program_modes_ = program_modes(modes);
+  }
+  for (const int signal_number : kNcursesSignals) remember_disposition(signal_number);
+
+  screen_ = newterm(nullptr, out_file_ != nullptr ? out_file_ : stdout,
+                    in_file_ != nullptr ? in_file_ : stdin);
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "The terminal cannot be used (TERM=%s).\n", term ? term : "");
+    std::fprintf(stderr, "ira60: cannot use this terminal: TERM=%s\n", term ? term : "");
     std::exit(EXIT_FAILURE);
   }
   set_term(screen_);
@@ -95,14 +113,10 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   intrflush(stdscr, FALSE);
   // Keys are decoded here from the raw bytes, not by ncurses.
   keypad(stdscr, FALSE);
-  // Eight-bit input without meta(): that would also switch xterm's Alt key to
-  // setting the eighth bit (smm), and nothing switches it back at the end.
-  if (termios modes{}; tcgetattr(kInputFd, &modes) == 0) {
-    modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
-    modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
-    tcsetattr(kInputFd, TCSADRAIN, &modes);
-    def_prog_mode();
-  }
+  // Our own modes over ncurses' (eight-bit input without meta(): that would also
+  // switch xterm's Alt key to setting the eighth bit, and nothing switches it back).
+  apply_modes();
+  def_prog_mode();
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
 
@@ -140,6 +154,8 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   // CAN first: it ends any escape sequence cut short by the signal.
   plan.bytes = "\x18" + capability("sgr0") + capability("op") + capability("cnorm") +
                cursor_shape_reset_ + capability("rmcup");
+  enter_bytes_ = capability("smcup");
+  home_ = strip_padding(tiparm(tigetstr("cup"), 0, 0));
   arm_restore(plan);
   // After ncurses' own setup, so these handlers are the ones that run.
   install_exit_handlers();
@@ -149,16 +165,21 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
 }
 
 Terminal::~Terminal() {
-  send(cursor_shape_reset_);
-  // Normal screen, cursor shown, the modes found at start.
-  endwin();
+  // The last frame stays where there is no alternate screen to leave (the exit
+  // clears it first): the user's prompt then starts at the top left, not below it.
+  send(tty_.out, home_);
+  // Normal screen, cursor shown in the user's shape, the modes found at start: the
+  // same bytes as on every other way out. ncurses' endwin() is left out, as it would
+  // move the cursor to the bottom row first.
+  restore_terminal();
   disarm_restore();
   remove_exit_handlers();
   unwatch_resize();
   delscreen(screen_);
-  for (std::size_t i = 0; i < std::size(kNcursesSignals); ++i) {
-    sigaction(kNcursesSignals[i], &g_original_actions[i], nullptr);
-  }
+  give_back_signals();
+  if (out_file_ != nullptr) std::fclose(out_file_);
+  if (in_file_ != nullptr) std::fclose(in_file_);
+  close_tty(tty_);
 }
 
 bool Terminal::is_colour() const {
@@ -173,6 +194,7 @@ void Terminal::present(const Frame& frame) {
   border_ = frame.border & 0x0F;
   have_frame_ = true;
   check_resize();
+  update_placement();
   refresh_screen();
 }
 
@@ -195,13 +217,14 @@ std::optional<int> Terminal::next_key(std::optional<std::int64_t> deadline_cs) {
           static_cast<int>(std::clamp<std::int64_t>(*expiry - now_ms(), 0, INT_MAX));
       timeout_ms = timeout_ms < 0 ? settle_ms : std::min(timeout_ms, settle_ms);
     }
-    pollfd fds[2] = {{kInputFd, POLLIN, 0}, {resize_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{tty_.in, POLLIN, 0}, {resize_fd_, POLLIN, 0}};
     const int ready = ::poll(fds, resize_fd_ >= 0 ? 2 : 1, timeout_ms);
     polled = true;
     if (ready < 0) {
       if (errno == EINTR) continue;
       hang_up();
     }
+    if (ready > 0 && fds[1].revents != 0) drain_watch();
     if (fds[0].revents != 0) read_input();
     decoder_.expire(now_ms());
   }
@@ -215,7 +238,7 @@ void Terminal::idle(std::chrono::nanoseconds duration) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     const timespec wait{static_cast<time_t>(seconds.count()),
                         static_cast<long>((left - seconds).count())};
-    pollfd input{kInputFd, POLLIN, 0};
+    pollfd input{tty_.in, POLLIN, 0};
     const int ready = ::ppoll(&input, 1, &wait, nullptr);
     if (ready < 0 && errno != EINTR) {
       clock_.idle(left);
@@ -228,8 +251,10 @@ void Terminal::idle(std::chrono::nanoseconds duration) {
 void Terminal::read_input() {
   std::uint8_t buffer[kReadChunk];
   for (;;) {
-    const ssize_t n = ::read(kInputFd, buffer, sizeof buffer);
+    const ssize_t n = ::read(tty_.in, buffer, sizeof buffer);
     if (n > 0) {
+      // Ctrl+C while the screen cannot be shown: the one way out the notice offers.
+      if (!placement_.fits && std::memchr(buffer, kCtrlC, static_cast<std::size_t>(n))) interrupt();
       const std::int64_t now = now_ms();
       for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], now);
       return;
@@ -246,25 +271,69 @@ void Terminal::hang_up() {
   std::_Exit(128 + SIGHUP);
 }
 
+void Terminal::interrupt() {
+  restore_terminal();
+  // Ends by SIGINT, as a Ctrl+C in cooked mode would; 130 where SIGINT is ignored.
+  ::raise(SIGINT);
+  std::_Exit(128 + SIGINT);
+}
+
+void Terminal::apply_modes() {
+  if (program_modes_) tcsetattr(tty_.in, TCSADRAIN, &*program_modes_);
+}
+
 void Terminal::check_resize() {
+  if (take_continued()) {
+    resume();
+    return;
+  }
   if (!take_resize()) return;
   apply_size();
   refresh_screen();
 }
 
+void Terminal::resume() {
+  // Whoever had the terminal meanwhile (the shell after a stop) set its own modes
+  // and screen: take it again as at start and repaint everything.
+  rearm_restore();
+  apply_modes();
+  send(tty_.out, enter_bytes_);
+  // The restore showed the cursor; let ncurses know, so that hiding it is sent again.
+  curs_set(1);
+  shown_cursor_visibility_ = 1;
+  if (cursor_visible_) send(tty_.out, cursor_shape_);
+  apply_size();
+  refresh_screen();
+}
+
 void Terminal::apply_size() {
-  winsize size{};
-  if (ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    if (size.ws_row != LINES || size.ws_col != COLS) resize_term(size.ws_row, size.ws_col);
+  auto size = window_size(tty_.out);
+  if (!size) size = window_size(tty_.in);
+  if (size && (size->first != LINES || size->second != COLS)) {
+    resize_term(size->first, size->second);
   }
   rows_ = LINES;
   cols_ = COLS;
-  placement_ = place_screen(rows_, cols_);
+  invalidate();
+  update_placement();
+}
+
+void Terminal::invalidate() {
   shown_valid_ = false;
   shown_border_.reset();
   notice_shown_ = false;
   // The terminal may have moved or dropped what it showed: repaint it all.
   clearok(curscr, TRUE);
+}
+
+void Terminal::update_placement() {
+  const bool cursor_on_last_row = cursor_visible_ && cursor_row_ == kRows - 1;
+  const std::span<const std::uint8_t> last_row(&current_[2 * (kRows - 1) * kCols], 2 * kCols);
+  const Placement placement =
+      place_screen(rows_, cols_, !cursor_on_last_row && shows_nothing(last_row, styles_));
+  if (placement == placement_) return;
+  placement_ = placement;
+  invalidate();
 }
 
 void Terminal::refresh_screen() {
@@ -276,7 +345,7 @@ void Terminal::refresh_screen() {
   const bool full = !shown_valid_;
   if (full || shown_border_ != border_) draw_margin();
   constexpr std::size_t kRowBytes = 2 * kCols;
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < placement_.rows; ++row) {
     const std::size_t start = static_cast<std::size_t>(row) * kRowBytes;
     // Most rows are unchanged between two waits: compare them whole first.
     if (!full && std::memcmp(&current_[start], &shown_[start], kRowBytes) == 0) continue;
@@ -330,7 +399,7 @@ void Terminal::draw_cell(int row, int col) {
 }
 
 void Terminal::draw_margin() {
-  if (rows_ == kRows && cols_ == kCols) return;
+  if (rows_ == placement_.rows && cols_ == kCols) return;
   const int colour = margin_colour(border_, depth_);
   int pair = colour < 0 ? 0 : pair_for(colour, colour);
   const wchar_t blank[2] = {L' ', L'\0'};
@@ -338,7 +407,7 @@ void Terminal::draw_margin() {
   setcchar(&cell, blank, A_NORMAL, 0, &pair);
   const std::vector<cchar_t> line(static_cast<std::size_t>(cols_), cell);
   for (int y = 0; y < rows_; ++y) {
-    if (y < placement_.top || y >= placement_.top + kRows) {
+    if (y < placement_.top || y >= placement_.top + placement_.rows) {
       mvwadd_wchnstr(stdscr, y, 0, line.data(), cols_);
     } else {
       mvwadd_wchnstr(stdscr, y, 0, line.data(), placement_.left);
@@ -350,8 +419,10 @@ void Terminal::draw_margin() {
 
 void Terminal::draw_notice() {
   werase(stdscr);
-  const std::string text = size_notice(rows_, cols_);
-  mvwaddnstr(stdscr, 0, 0, text.c_str(), static_cast<int>(text.size()));
+  const std::vector<std::string> lines = size_notice(rows_, cols_);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    mvwaddnstr(stdscr, static_cast<int>(i), 0, lines[i].c_str(), static_cast<int>(lines[i].size()));
+  }
   curs_set(0);
   shown_cursor_visibility_ = 0;
   wnoutrefresh(stdscr);
@@ -366,9 +437,10 @@ void Terminal::place_cursor() {
     shown_cursor_visibility_ = visibility;
     // Showing the cursor may reset its shape (cnorm): set it again. curs_set
     // has sent its bytes already and the rest waits for doupdate, so this is in order.
-    if (visibility == 1) send(cursor_shape_);
+    if (visibility == 1) send(tty_.out, cursor_shape_);
   }
-  wmove(stdscr, placement_.top + cursor_row_, placement_.left + cursor_col_);
+  wmove(stdscr, placement_.top + std::min(cursor_row_, placement_.rows - 1),
+        placement_.left + cursor_col_);
 }
 
 }  // namespace ira::platform::terminal

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/terminal/colours.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/layout.h"
+#include "platform/terminal/tty.h"
 
 struct screen;  // ncurses' SCREEN, kept out of this header
 
@@ -16,11 +18,16 @@ namespace ira::platform::terminal {
 
 // The user's terminal as display and keyboard. The constructor takes the terminal
 // (alternate screen, raw mode, signal handlers); the destructor gives it back.
+// The terminal is stdin and stdout, or /dev/tty when either is something else;
+// without one, or on a terminal that cannot place the cursor, the constructor
+// prints why on stderr and ends the program with status 1 before writing a byte.
 // The display shows the 80 x 25 cells centred, code page 437 as Unicode glyphs
 // (or the line-drawing set and ASCII outside UTF-8), attributes by the
 // terminal's colour depth. The keyboard reads the terminal's bytes itself and
 // decodes them to PC key codes. While the terminal is smaller than 80 x 25 a
-// notice asks for more room and keys are held back until it is large enough.
+// notice asks for more room and keys are held back until it is large enough;
+// 24 rows do while the last row shows nothing. Ctrl+C ends the program then.
+// After a stop (SIGTSTP, SIGSTOP) the modes are set again and the screen repainted.
 // It is also the clock of animation pauses: while time passes it keeps reading
 // what is typed, so that every byte is timed as it arrives (an Escape typed during
 // an animation stays an Escape instead of joining the next key).
@@ -51,7 +58,11 @@ class Terminal final : public Display, public Keyboard, public Clock {
 
   void read_input();
   void check_resize();
+  void resume();
+  void apply_modes();
   void apply_size();
+  void invalidate();
+  void update_placement();
   void refresh_screen();
   void draw_cell(int row, int col);
   void draw_margin();
@@ -60,8 +71,13 @@ class Terminal final : public Display, public Keyboard, public Clock {
   int pair_for(int fg, int bg);
   int pair_of_attribute(std::uint8_t attribute);
   [[noreturn]] void hang_up();
+  [[noreturn]] void interrupt();
 
   Clock& clock_;
+  TtyFds tty_;
+  std::FILE* out_file_ = nullptr;  // ncurses' streams on /dev/tty, when it is used
+  std::FILE* in_file_ = nullptr;
+  std::optional<termios> program_modes_;
   ::screen* screen_ = nullptr;
   bool utf8_ = true;
   ColourDepth depth_ = ColourDepth::kMonochrome;
@@ -89,6 +105,8 @@ class Terminal final : public Display, public Keyboard, public Clock {
 
   std::string cursor_shape_;        // underline shape, empty when unsupported
   std::string cursor_shape_reset_;  // the terminal's own shape back
+  std::string enter_bytes_;         // taking the terminal again after a stop
+  std::string home_;                // cursor to the top left
 };
 
 }  // namespace ira::platform::terminal

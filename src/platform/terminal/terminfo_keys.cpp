@@ -1,7 +1,5 @@
 #include "platform/terminal/terminfo_keys.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <string_view>
 
@@ -73,21 +71,6 @@ KeyTable key_table_from_terminfo(const CapabilityLookup& lookup) {
           static_cast<unsigned>(parameter - 1));
     }
   }
-  return table;
-}
-
-KeyTable key_table_for_term(const std::string& term) {
-  TERMINAL* previous = cur_term;
-  int error = 0;
-  if (setupterm(term.c_str(), STDOUT_FILENO, &error) != OK) {
-    set_curterm(previous);
-    return {};
-  }
-  KeyTable table = key_table_from_terminfo([](const char* name) -> const char* {
-    const char* value = tigetstr(name);
-    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-  });
-  del_curterm(set_curterm(previous));
   return table;
 }
 

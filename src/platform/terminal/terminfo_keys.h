@@ -18,10 +18,6 @@ using CapabilityLookup = std::function<const char*(const char* name)>;
 // sequence keeps it.
 KeyTable key_table_from_terminfo(const CapabilityLookup& lookup);
 
-// The table of a named terminfo entry, read aside without disturbing the
-// terminal in use; empty when the entry cannot be found.
-KeyTable key_table_for_term(const std::string& term);
-
 // A capability's text with terminfo delay marks ($<5>, $<2*/>) taken out.
 std::string strip_padding(const char* capability);
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/restore.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -40,7 +41,8 @@ void call_without_catching(void (*f)()) noexcept {
 // terminal saw and how the child ended. `ignore_hangup` ignores SIGHUP before the
 // handlers are installed, as nohup does.
 template <typename WayOut>
-Outcome run_child(WayOut way_out, bool ignore_hangup = false) {
+Outcome run_child(WayOut way_out, bool ignore_hangup = false,
+                  const std::string& restore_bytes = kRestoreBytes) {
   int master = -1;
   int slave = -1;
   Outcome outcome;
@@ -58,7 +60,7 @@ Outcome run_child(WayOut way_out, bool ignore_hangup = false) {
     dup2(devnull, STDERR_FILENO);
     close(master);
     if (ignore_hangup) signal(SIGHUP, SIG_IGN);
-    arm_restore(RestorePlan{slave, slave, original, kRestoreBytes});
+    arm_restore(RestorePlan{slave, slave, original, restore_bytes});
     install_exit_handlers();
     termios raw = original;
     cfmakeraw(&raw);
@@ -68,7 +70,7 @@ Outcome run_child(WayOut way_out, bool ignore_hangup = false) {
   }
   waitpid(pid, &outcome.status, 0);
   fcntl(master, F_SETFL, O_NONBLOCK);
-  char buffer[256];
+  char buffer[4096];
   for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) outcome.written.append(buffer, n);
   termios after{};
   tcgetattr(slave, &after);
@@ -86,8 +88,8 @@ void expect_given_back(const Outcome& o, const char* what) {
 }
 
 TEST(Restore, EachSignalGivesTheTerminalBackAndEndsWithThatSignal) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-                            SIGILL, SIGALRM, SIGUSR1}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGSEGV, SIGABRT, SIGBUS,
+                            SIGFPE, SIGILL, SIGALRM, SIGUSR1}) {
     const Outcome o = run_child([signal_number] { raise(signal_number); });
     const std::string what = "signal " + std::to_string(signal_number);
     expect_given_back(o, what.c_str());
@@ -122,6 +124,15 @@ TEST(Restore, ExitGivesTheTerminalBack) {
   EXPECT_EQ(WEXITSTATUS(o.status), 3);
 }
 
+TEST(Restore, APlanOfAnyLengthIsWrittenWhole) {
+  std::string long_plan;
+  for (int i = 0; i < 300; ++i) long_plan += "<" + std::to_string(i) + ">";
+  ASSERT_GT(long_plan.size(), 1000u);
+  const Outcome o = run_child([] { raise(SIGTERM); }, false, long_plan);
+  EXPECT_EQ(o.written, long_plan);
+  EXPECT_TRUE(o.canonical);
+}
+
 TEST(Restore, RestoringTwiceWritesOnce) {
   const Outcome o = run_child([] {
     restore_terminal();
@@ -153,6 +164,21 @@ TEST(ResizeWatch, EachResizeIsSeenOnce) {
   unwatch_resize();
   raise(SIGWINCH);  // back to the default, which ignores it
   EXPECT_FALSE(take_resize());
+}
+
+TEST(ResizeWatch, AContinueIsSeenOnceAndDrainingEmptiesThePipe) {
+  const int fd = watch_resize();
+  ASSERT_GE(fd, 0);
+  raise(SIGCONT);
+  raise(SIGWINCH);
+  pollfd readable{fd, POLLIN, 0};
+  ASSERT_EQ(poll(&readable, 1, 0), 1);
+  EXPECT_TRUE(take_continued());
+  EXPECT_FALSE(take_continued());
+  EXPECT_TRUE(take_resize());
+  drain_watch();
+  EXPECT_EQ(poll(&readable, 1, 0), 0);  // a wait no longer wakes for what was taken
+  unwatch_resize();
 }
 
 }  // namespace

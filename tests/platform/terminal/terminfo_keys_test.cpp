@@ -1,13 +1,36 @@
 #include "platform/terminal/terminfo_keys.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+
 namespace ira::platform::terminal {
 namespace {
+
+// The table of a named terminfo entry, read aside without disturbing the terminal
+// in use; empty when the entry cannot be found.
+KeyTable key_table_for_term(const std::string& term) {
+  TERMINAL* previous = cur_term;
+  int error = 0;
+  if (setupterm(term.c_str(), STDOUT_FILENO, &error) != OK) {
+    set_curterm(previous);
+    return {};
+  }
+  KeyTable table = key_table_from_terminfo([](const char* name) -> const char* {
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+  });
+  del_curterm(set_curterm(previous));
+  return table;
+}
 
 constexpr int scan(int code) {
   return 256 + code;

@@ -1,0 +1,93 @@
+#include "platform/terminal/tty.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+
+namespace ira::platform::terminal {
+
+TtyChoice open_tty() {
+  TtyChoice choice;
+  const bool in_tty = ::isatty(STDIN_FILENO) == 1;
+  const bool out_tty = ::isatty(STDOUT_FILENO) == 1;
+  if (in_tty && out_tty) {
+    choice.fds = TtyFds{STDIN_FILENO, STDOUT_FILENO, false};
+    return choice;
+  }
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const char* which = !in_tty && !out_tty ? "standard input and output are"
+                        : !in_tty           ? "standard input is"
+                                            : "standard output is";
+    choice.problem = std::string(which) + " not a terminal and /dev/tty cannot be opened (" +
+                     std::strerror(errno) + ")";
+    return choice;
+  }
+  choice.fds = TtyFds{fd, fd, true};
+  return choice;
+}
+
+void close_tty(const TtyFds& fds) {
+  if (fds.opened && fds.in >= 0) ::close(fds.in);
+}
+
+termios program_modes(const termios& user) {
+  termios modes = user;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF | IUCLC | IMAXBEL);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+std::optional<std::pair<int, int>> window_size(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return std::pair<int, int>{size.ws_row, size.ws_col};
+}
+
+TermFacts read_term_facts(int fd) {
+  TermFacts facts;
+  facts.term = std::getenv("TERM");
+  if (facts.term == nullptr || facts.term[0] == '\0') return facts;
+  TERMINAL* previous = cur_term;
+  int error = 0;
+  if (setupterm(facts.term, fd, &error) != OK) {
+    set_curterm(previous);
+    // 1: found, but a printing terminal; 0: not found.
+    facts.known = facts.hardcopy = error == 1;
+    return facts;
+  }
+  facts.known = true;
+  facts.hardcopy = tigetflag("hc") > 0;
+  const char* cup = tigetstr("cup");
+  facts.cursor_addressing = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  TERMINAL* looked_up = set_curterm(previous);
+  del_curterm(looked_up);
+  return facts;
+}
+
+std::optional<std::string> refusal(const TermFacts& facts) {
+  const std::string prefix = "ira60: cannot use this terminal: ";
+  if (facts.term == nullptr || facts.term[0] == '\0') return prefix + "TERM is not set";
+  const std::string term = std::string("TERM=") + facts.term;
+  if (!facts.known) return prefix + term + " has no terminfo entry";
+  if (facts.hardcopy) return prefix + term + " is a printing terminal";
+  if (!facts.cursor_addressing) return prefix + term + " cannot move the cursor";
+  return std::nullopt;
+}
+
+}  // namespace ira::platform::terminal

@@ -1,0 +1,479 @@
+// The habits of real terminals, on the real binary in tmux: 24 rows, a notice too
+// small to read, pipes and files on stdin and stdout, stops, terminals that cannot
+// place the cursor, terminals without an alternate screen.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "tmux_session.h"
+
+namespace ira::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The background of every cell of a capture made with escapes: the 256-colour
+// palette entry, or -1 for the terminal's default. An SGR stays in force across rows.
+std::vector<std::vector<int>> backgrounds(const std::vector<std::string>& rows) {
+  std::vector<std::vector<int>> out;
+  int background = -1;
+  for (const auto& row : rows) {
+    out.emplace_back();
+    for (std::size_t i = 0; i < row.size();) {
+      if (row.compare(i, 2, "\x1b[") == 0) {
+        const std::size_t end = row.find('m', i);
+        if (end == std::string::npos) break;
+        std::vector<int> params;
+        std::string number;
+        for (char c : row.substr(i + 2, end - i - 2) + ";") {
+          if (c == ';') {
+            params.push_back(number.empty() ? 0 : std::stoi(number));
+            number.clear();
+          } else {
+            number += c;
+          }
+        }
+        for (std::size_t p = 0; p < params.size(); ++p) {
+          if (params[p] == 0 || params[p] == 49) background = -1;
+          if ((params[p] == 38 || params[p] == 48) && p + 2 < params.size() && params[p + 1] == 5) {
+            if (params[p] == 48) background = params[p + 2];
+            p += 2;
+          }
+        }
+        i = end + 1;
+        continue;
+      }
+      out.back().push_back(background);
+      // One cell per character: skip UTF-8 continuation bytes.
+      ++i;
+      while (i < row.size() && (static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return out;
+}
+
+// The text rows of the notice in a pane, joined by blanks, up to the first empty row.
+std::string notice_text(const TmuxSession& s) {
+  std::string text;
+  for (const auto& r : s.screen()) {
+    const std::size_t end = r.find_last_not_of(' ');
+    if (end == std::string::npos) break;
+    text += (text.empty() ? "" : " ") + r.substr(0, end + 1);
+  }
+  return text;
+}
+
+// ---- 80 x 24: the calculator leaves row 24 empty, so 24 rows show it all.
+
+TEST(TerminalE2E, WorkedExamplePrinterBoxAndReportAt80x24) {
+  TempDir dir;
+  // The printer's directory is missing at first (not ready), then made.
+  const std::string printer = (dir.path() / "spool" / "report.txt").string();
+  TmuxSession::Options options = printer_options(printer);
+  options.height = 24;
+  TmuxSession s(options);
+  ASSERT_EQ(s.size(), "80x24");
+  ASSERT_TRUE(enter_worked_example(s)) << s.row(0);
+  auto rows = s.screen();
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_TRUE(contains(rows[1], "╔══")) << rows[1];
+  EXPECT_TRUE(contains(rows[6], "Your IRA at Age 60, Assuming That $  2,000")) << rows[6];
+  EXPECT_TRUE(contains(rows[15], "Enter Yearly Intrest Rate:     8.0")) << rows[15];
+  EXPECT_TRUE(contains(rows[16], "Enter Starting AGE to Begin:  30")) << rows[16];
+  EXPECT_TRUE(contains(rows[22], "╚══")) << rows[22];
+  EXPECT_EQ(column_of(rows[23], "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT"), 12)
+      << rows[23];
+  EXPECT_EQ(s.format("#{cursor_y},#{cursor_x}"), "23,66");
+
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] {
+    return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
+           column_of(s.row(13), "Press a key...") == 23;
+  })) << s.row(9);
+  std::filesystem::create_directory(dir / "spool");
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_until([&] {
+    return column_of(s.row(23), "Enter [E] to EXIT or [N] for NEW Value") == 15;
+  })) << s.row(23);
+  std::ifstream report(printer, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(report), {}};
+  EXPECT_TRUE(contains(bytes, "At Age 60, $ 60,000 Was invested. TOTAL Return is $ ****259,288.05"))
+      << bytes.size();
+  EXPECT_TRUE(contains(s.row(19), "$ ****259,288.05")) << s.row(19);
+  EXPECT_FALSE(contains(s.row(0), "Please enlarge")) << s.row(0);
+
+  // The next pass: the report counted the age up to 60, which is offered now. "8.0"
+  // fills the rate field and moves on by itself, so this Enter keeps the age.
+  s.type("n");
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y}") == "6"; }));
+  s.keys("Enter");
+  s.type("8.0");
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == "16,50"; }));
+  EXPECT_TRUE(contains(s.row(16), "Enter Starting AGE to Begin:  60")) << s.row(16);
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ **********0.00")) << s.row(19);
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+// ---- Too small: a notice that fits, keys held, Ctrl+C the way out.
+
+struct Size {
+  int width;
+  int height;
+};
+
+void PrintTo(const Size& size, std::ostream* os) {
+  *os << size.width << " x " << size.height;
+}
+
+class TooSmallE2E : public ::testing::TestWithParam<Size> {};
+
+TEST_P(TooSmallE2E, NoticeFitsTheWidthAndCtrlCEndsWith130) {
+  const Size size = GetParam();
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.width = size.width;
+  options.height = size.height;
+  TmuxSession s(options);
+  const std::string now =
+      "(now " + std::to_string(size.width) + " x " + std::to_string(size.height) + ").";
+  const std::string whole =
+      "Please enlarge the terminal to 80 x 25 " + now + " Press Ctrl+C to quit.";
+  ASSERT_TRUE(s.wait_until([&] { return notice_text(s) == whole; })) << notice_text(s);
+  for (const auto& r : s.screen()) {
+    EXPECT_LE(r.find_last_not_of(' ') + 1, static_cast<std::size_t>(size.width)) << r;
+  }
+  // Other keys are held, as always; Ctrl+C ends the program at once.
+  s.type("e");
+  s.keys("Escape");
+  s.keys("C-c");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
+  EXPECT_EQ(s.exit_status(), 130);
+  expect_terminal_restored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallE2E,
+                         ::testing::Values(Size{60, 20}, Size{40, 10}, Size{20, 8}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+TEST(TooSmallE2E, KeysTypedWhileTooSmallWaitInsteadOfActing) {
+  TmuxSession s(printer_options("/nonexistent-dir/x"));
+  ASSERT_TRUE(enter_worked_example(s));
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == "23,66"; }));
+  s.resize(70, 20);
+  ASSERT_TRUE(s.wait_for_text("Please enlarge the terminal"));
+  s.type("e");  // the exit choice, held while the screen cannot be seen
+  EXPECT_FALSE(s.wait_for_exit(milliseconds(400)));
+  EXPECT_TRUE(s.wait_for_text("Please enlarge the terminal", milliseconds(0)));
+  s.resize(80, 25);
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(23);
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+// ---- The margin of a larger terminal shows the border colour (black here).
+
+TEST(TerminalE2E, LargerTerminalCentresTheScreenInTheBorderColour) {
+  TmuxSession::Options options;
+  options.width = 100;
+  options.height = 31;
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  const auto rows = s.screen();
+  ASSERT_EQ(rows.size(), 31u);
+  // Three rows above, ten columns to the left: the odd row goes below.
+  EXPECT_EQ(column_of(rows[3 + 1], "╔══"), 10 + 10) << rows[4];
+  EXPECT_EQ(column_of(rows[3 + 6], "Your IRA at Age 60"), 10 + 18) << rows[9];
+  // Black is palette entry 16 (entries 0 to 15 follow the user's theme), the
+  // screen's own background blue (19).
+  const auto bg = backgrounds(s.screen(true));
+  const auto at = [&bg](int row, int col) {
+    const auto& r = bg[static_cast<std::size_t>(row)];
+    return static_cast<std::size_t>(col) < r.size() ? r[static_cast<std::size_t>(col)] : -99;
+  };
+  struct Cell {
+    int row, col, background;
+  };
+  const Cell cells[] = {{0, 0, 16},  {2, 50, 16},  {3, 9, 16},   {3, 10, 19}, {3, 89, 19},
+                        {3, 90, 16}, {27, 10, 19}, {28, 50, 16}, {30, 99, 16}};
+  for (const Cell& c : cells) EXPECT_EQ(at(c.row, c.col), c.background) << c.row << "," << c.col;
+}
+
+// ---- Eight-bit input: a character typed as two bytes with the eighth bit set
+// arrives whole, even where the user's modes strip that bit.
+
+TEST(TerminalE2E, EightBitInputArrivesWhole) {
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.command = "stty istrip && " + quote(IRA60_BINARY);
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s));
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == "23,66"; }));
+  s.type("é");  // C3 A9: stripped, it would arrive as "C)"
+  ASSERT_TRUE(s.wait_until([&] { return column_of(s.row(23), "é") == 66; })) << s.row(23);
+  s.keys("BSpace");
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(23);
+  EXPECT_EQ(s.exit_status(), 0);
+}
+
+// ---- Not a terminal on stdin or stdout: the controlling terminal is used.
+
+struct Redirection {
+  const char* name;
+  std::string command;  // run in the test's directory
+  bool status_is_ours;  // false: a pipeline, whose status is the last command's
+};
+
+void PrintTo(const Redirection& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class RedirectedE2E : public ::testing::TestWithParam<Redirection> {};
+
+TEST_P(RedirectedE2E, RunsOnTheControllingTerminalAtItsRealSize) {
+  const Redirection& r = GetParam();
+  TempDir dir;
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x", dir.path());
+  options.command = r.command;
+  options.width = 100;
+  options.height = 30;
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000")) << s.row(0);
+  // The size is the pane's, not terminfo's 80 x 24.
+  EXPECT_EQ(column_of(s.row(2 + 1), "╔══"), 10 + 10) << s.row(3);
+  EXPECT_EQ(s.format("#{alternate_on}"), "1");
+  // Raw mode: the rate and age move on by themselves, nothing is echoed.
+  s.keys("Enter");
+  s.type("8.0");
+  s.type("30");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05")) << s.row(19);
+  s.keys("C-c");  // a key in raw mode (PgDn), not a signal
+  EXPECT_FALSE(s.wait_for_exit(milliseconds(300)));
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
+  if (r.status_is_ours) {
+    EXPECT_EQ(s.exit_status(), 0);
+  }
+  expect_terminal_restored(s);
+  // Nothing went into the file or down the pipe.
+  if (std::filesystem::exists(dir / "out.txt")) {
+    EXPECT_EQ(std::filesystem::file_size(dir / "out.txt"), 0u) << r.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirections, RedirectedE2E,
+    ::testing::Values(Redirection{"StdinFromDevNull", quote(IRA60_BINARY) + " </dev/null", true},
+                      Redirection{"StdinFromAPipe", "echo x | " + quote(IRA60_BINARY), true},
+                      Redirection{"StdoutToAFile", quote(IRA60_BINARY) + " >out.txt", true},
+                      Redirection{"StdoutAndStderrToAPipe",
+                                  quote(IRA60_BINARY) + " 2>&1 | cat >out.txt", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Terminals that cannot show the screen are refused before anything is sent.
+
+struct Refusal {
+  const char* name;
+  std::string env;  // how TERM is set for the program
+  std::string reason;
+};
+
+// Terminfo entries of the test's own, compiled into `dir`: a screen that cannot
+// place the cursor, and a printing terminal.
+void compile_entries(const std::filesystem::path& dir) {
+  const std::filesystem::path source = dir / "entries.src";
+  std::ofstream(source) << "ira-nocup|a screen without cursor addressing,\n"
+                           "\tam, cols#80, lines#24, clear=\\E[H\\E[J, cr=\\r, cud1=\\n,\n"
+                           "ira-paper|a printing terminal,\n"
+                           "\tam, hc, cols#132, cr=\\r, cud1=\\n, cup=\\E[%i%p1%d;%p2%dH,\n";
+  run("tic -o " + quote(dir.string()) + " " + quote(source.string()));
+}
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class RefusedE2E : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedE2E, OneLineOnStderrAndStatus1) {
+  const Refusal& r = GetParam();
+  TempDir dir;
+  compile_entries(dir.path());
+  TmuxSession::Options options;
+  options.dir = dir.path();
+  options.env["TERMINFO"] = dir.path();
+  options.command = r.env + " " + quote(IRA60_BINARY) + " 2>err.txt";
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
+  EXPECT_EQ(s.exit_status(), 1);
+  // Nothing reached the terminal: the shell's line is the first and only one.
+  const auto rows = s.screen();
+  EXPECT_TRUE(rows[0].starts_with("ira60-exit=1")) << rows[0];
+  EXPECT_EQ(s.format("#{alternate_on}"), "0");
+  std::ifstream err(dir / "err.txt");
+  const std::string text{std::istreambuf_iterator<char>(err), {}};
+  EXPECT_EQ(text, "ira60: cannot use this terminal: " + r.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, RefusedE2E,
+    ::testing::Values(
+        Refusal{"Dumb", "TERM=dumb", "TERM=dumb cannot move the cursor"},
+        Refusal{"NoCursorAddressing", "TERM=ira-nocup", "TERM=ira-nocup cannot move the cursor"},
+        Refusal{"PrintingTerminal", "TERM=ira-paper", "TERM=ira-paper is a printing terminal"},
+        Refusal{"Unset", "env -u TERM", "TERM is not set"},
+        Refusal{"Empty", "TERM=", "TERM is not set"},
+        Refusal{"Unknown", "TERM=no-such-terminal-xyz",
+                "TERM=no-such-terminal-xyz has no terminfo entry"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- No alternate screen: the exit leaves the cleared screen and the prompt at the top.
+
+struct NoAlternate {
+  const char* name;
+  std::string term;
+  bool tmux_off;  // tmux ignores the terminal's alternate screen
+  bool colour;
+  int width, height;
+};
+
+void PrintTo(const NoAlternate& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoAlternateScreenE2E : public ::testing::TestWithParam<NoAlternate> {};
+
+TEST_P(NoAlternateScreenE2E, ExitClearsTheScreenAndLeavesTheCursorTopLeft) {
+  const NoAlternate& c = GetParam();
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.term = c.term;
+  options.width = c.width;
+  options.height = c.height;
+  if (c.tmux_off) options.tmux_options.push_back("alternate-screen off");
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s)) << s.row(19);
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
+  EXPECT_EQ(s.exit_status(), 0);
+  const auto rows = s.screen();
+  // The shell wrote its line where the cursor was left: the top left of the
+  // terminal, also where the screen sat centred in a larger one.
+  EXPECT_TRUE(rows[0].starts_with("ira60-exit=0")) << rows[0];
+  for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_TRUE(blank(rows[r])) << r << ": " << rows[r];
+  if (c.colour) {
+    // Cleared in the exit's colour: bright white on blue.
+    const auto bg = backgrounds(s.screen(true));
+    EXPECT_EQ(bg[12][40], 19) << s.row(12, true);
+  }
+  EXPECT_EQ(s.format("#{cursor_flag}"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreenE2E,
+                         ::testing::Values(NoAlternate{"TmuxAlternateScreenOffLarger",
+                                                       "tmux-256color", true, true, 100, 30},
+                                           NoAlternate{"Vt100", "vt100", false, false, 80, 25}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Stopped and continued: the modes are set again and the screen repainted.
+
+// The process state letter from /proc (R, S, T for stopped, ...).
+char process_state(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t at = line.rfind(')');
+  return at == std::string::npos || at + 2 >= line.size() ? '?' : line[at + 2];
+}
+
+// What a shell does to the terminal while the program is stopped: its own modes
+// back, and output of its own over the program's screen.
+void use_terminal_meanwhile(const TmuxSession& s) {
+  const std::string tty = quote(s.format("#{pane_tty}"));
+  run("stty -F " + tty + " sane; printf '\\033[H\\033[2Jthe shell was here\\n' >" + tty);
+}
+
+// SIGSTOP from outside, the shell's modes and output meanwhile, SIGCONT.
+TEST(StopE2E, ContinueAfterSigstopTakesTheTerminalAgainAndRepaints) {
+  TmuxSession s(printer_options("/nonexistent-dir/x"));
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y}") == "6"; }));
+  const auto before = s.screen();
+  const int pid = s.pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(s.wait_until([&] { return process_state(pid) == 'T'; }));
+  use_terminal_meanwhile(s);
+  ASSERT_TRUE(s.wait_for_text("the shell was here"));
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(s.wait_until([&] { return s.screen() == before; })) << s.row(0);
+  const std::string modes = tty_modes(s);
+  EXPECT_TRUE(contains(modes, " -icanon ") && contains(modes, " -echo ") &&
+              contains(modes, " -isig "))
+      << modes;
+  // Keys work as before the stop.
+  s.keys("Enter");
+  s.type("8.0");
+  s.type("30");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05")) << s.row(19);
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+// SIGTSTP under a shell with job control, then fg: the shell's normal screen and
+// modes while stopped, the calculator again after.
+TEST(StopE2E, SigtstpGivesTheTerminalToTheShellUntilFg) {
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.env["PS1"] = "$ ";
+  options.command = "bash --norc --noprofile -i";
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_text("$"));
+  s.type(quote(IRA60_BINARY));
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y}") == "6"; }));
+  const auto before = s.screen();
+  const std::string shell = std::to_string(s.pid());
+  const std::string child = run("pgrep -P " + shell);
+  ASSERT_FALSE(child.empty());
+  const int pid = std::stoi(child);
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(s.wait_until([&] { return process_state(pid) == 'T'; }));
+  // The shell has its screen back, with the cursor shown.
+  ASSERT_TRUE(s.wait_for_text("Stopped")) << s.row(0);
+  EXPECT_EQ(s.format("#{alternate_on}"), "0");
+  EXPECT_EQ(s.format("#{cursor_flag}"), "1");
+  use_terminal_meanwhile(s);
+  s.type("fg");
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_until([&] { return s.screen() == before; })) << s.row(0);
+  EXPECT_EQ(s.format("#{alternate_on}"), "1");
+  const std::string modes = tty_modes(s);
+  EXPECT_TRUE(contains(modes, " -icanon ") && contains(modes, " -echo ")) << modes;
+  s.keys("Enter");
+  s.type("8.0");
+  s.type("30");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05")) << s.row(19);
+  s.type("e");
+  // fg ended with the program's status; the shell then leaves with it.
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{alternate_on}") == "0"; }));
+  s.type("exit");
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+}  // namespace
+}  // namespace ira::e2e

@@ -127,10 +127,6 @@ bool has_open(int pid, const std::string& path) {
   return false;
 }
 
-void PrintTo(const SignalCase& c, std::ostream* os) {
-  *os << c.signal_name << " in " << state_name(c.state);
-}
-
 class SignalsE2E : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalsE2E, TerminalIsGivenBack) {

@@ -46,8 +46,9 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
     return result;
   }
   // Outside a job each write guards itself.
-  std::optional<SigpipeGuard> guard;
-  if (!job_guard_) guard.emplace();
+  std::optional<SigpipeGuard> own_guard;
+  if (!job_guard_) own_guard.emplace();
+  SigpipeGuard& guard = job_guard_ ? *job_guard_ : *own_guard;
   while (result.written < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + result.written, bytes.size() - result.written);
     if (n > 0) {
@@ -56,11 +57,15 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       result.status = PrinterWrite::Status::kAgain;
+      // The printer is waited for: a SIGPIPE sent meanwhile must not wait with it.
+      if (result.written == 0) guard.let_foreign_through();
       return result;
     }
     // An error, or a device that takes nothing without saying why; the next
     // attempt opens the path afresh (a new reader, paper loaded, space freed).
     last_error_ = n < 0 ? errno : EIO;
+    if (last_error_ == EPIPE) guard.note_raised();
+    guard.let_foreign_through();
     close_fd();
     result.status = PrinterWrite::Status::kFailed;
     return result;
@@ -73,6 +78,7 @@ void PathPrinter::begin_job() {
 }
 
 bool PathPrinter::end_job() {
+  if (job_guard_) job_guard_->let_foreign_through();
   job_guard_.reset();
   return true;
 }

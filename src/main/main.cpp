@@ -1,14 +1,85 @@
-// ira60: the retirement-savings calculator on the user's terminal.
+// ira60: the retirement-savings calculator on the user's terminal, and its
+// command line for scripts.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+
 #include "console/console.h"
+#include "main/command_line.h"
 #include "main/program.h"
+#include "main/scripted.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/stream_printer.h"
 #include "platform/terminal/terminal.h"
 #include "screenlib/library.h"
 
-int main() {
-  ira::platform::posix::MonotonicClock clock;
-  ira::platform::posix::PosixFiles files;
-  const auto printer = ira::platform::posix::make_printer_from_environment();
+namespace {
+
+using ira::main::CommandLine;
+namespace posix = ira::platform::posix;
+
+// The printer value in force and where it came from: the option, then the variable.
+struct PrinterValue {
+  std::string value;
+  std::string source;  // empty when neither names one
+};
+
+PrinterValue printer_value(const std::optional<std::string>& option) {
+  const std::string variable(posix::kPrinterVariable);
+  if (option) return {*option, "the --printer option"};
+  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0')
+    return {value, "the " + variable + " environment variable"};
+  return {};
+}
+
+// --check-printer: which printer, why, and whether it is ready.
+int check_printer(const std::optional<std::string>& option) {
+  const PrinterValue value = printer_value(option);
+  posix::PrinterChoice choice = posix::choose_printer(value.value);
+  std::cout << "Printer: " << choice.target << "\n";
+  if (!value.value.empty())
+    std::cout << "Chosen by: " << value.source << "\n";
+  else
+    std::cout << "Chosen by: the default ("
+              << (value.source.empty() ? "neither --printer nor IRA60_PRINTER names a printer"
+                                       : "--printer is empty")
+              << "): " << choice.why << "\n";
+  const std::uint8_t status = choice.printer->status();
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02Xh", status);
+  if (status == 0x90) {
+    std::cout << "Status: ready (" << hex << ")\n";
+    return 0;
+  }
+  const std::string reason = choice.printer->not_ready_reason();
+  std::cout << "Status: not ready (" << hex << ")"
+            << (reason.empty() ? std::string() : ": " + reason) << "\n";
+  return 1;
+}
+
+// --report: the printed report's bytes on standard output.
+int report(const ira::main::Inputs& inputs) {
+  std::cout.flush();
+  posix::StreamPrinter printer(STDOUT_FILENO);
+  if (ira::main::print_report(inputs, printer)) return 0;
+  // A reader that stopped reading (`| head`) wanted no more: no message for that.
+  if (printer.last_error() != EPIPE)
+    std::cerr << "ira60: the report could not be written to standard output: "
+              << std::strerror(printer.last_error()) << "\n";
+  return 1;
+}
+
+// The calculator on the terminal.
+int calculator(const std::optional<std::string>& option) {
+  posix::MonotonicClock clock;
+  posix::PosixFiles files;
+  const auto printer = posix::make_printer(printer_value(option).value);
   // The terminal is given back when `terminal` goes out of scope, whichever way
   // the program ends; signals and uncaught exceptions are handled inside.
   ira::platform::terminal::Terminal terminal(clock);
@@ -26,4 +97,34 @@ int main() {
     // The user ended the program at a retry prompt.
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ira::main::ParsedCommandLine parsed = ira::main::parse_command_line(argc, argv);
+  if (!parsed.problem.empty()) {
+    std::cerr << "ira60: " << parsed.problem << "\n" << ira::main::kUsage;
+    return 2;
+  }
+  const CommandLine& line = parsed.line;
+  switch (line.mode) {
+    case CommandLine::Mode::kHelp:
+      std::cout << ira::main::kHelp;
+      return 0;
+    case CommandLine::Mode::kVersion:
+      std::cout << "ira60 " << IRA60_VERSION << "\n";
+      return 0;
+    case CommandLine::Mode::kCheckPrinter:
+      return check_printer(line.printer);
+    case CommandLine::Mode::kTotal:
+      if (std::cout << ira::main::total_text(line.inputs) << "\n" << std::flush) return 0;
+      std::cerr << "ira60: the total could not be written to standard output\n";
+      return 1;
+    case CommandLine::Mode::kReport:
+      return report(line.inputs);
+    case CommandLine::Mode::kScreen:
+      break;
+  }
+  return calculator(line.printer);
 }

@@ -41,7 +41,7 @@ bool Program::pass() {
   con_.set_colour("w/b");
   con_.write_text(5, 20, "This Program Will Compute the Value of");
   con_.write_text(6, 18, "Your IRA at Age 60, Assuming That $");
-  con_.create_field(&s.BASE, "99,999");
+  con_.create_field(&s.BASE, std::string(kContributionPicture));
   con_.write_text(7, 22, "is Added at the First of Each Year.");
 
   con_.set_colour("n/bg");
@@ -65,9 +65,9 @@ bool Program::pass() {
   }
 
   con_.write_text(15, 20, "Enter Yearly Intrest Rate:   ");
-  con_.create_field(&s.YEARINT, "99.9");
+  con_.create_field(&s.YEARINT, std::string(kRatePicture));
   con_.write_text(16, 20, "Enter Starting AGE to Begin: ");
-  con_.create_field(&s.AGEBGN, "99");
+  con_.create_field(&s.AGEBGN, std::string(kAgePicture));
   con_.edit_fields();
   con_.discard_fields();
 
@@ -93,7 +93,25 @@ bool Program::pass() {
 Outcome Program::print_report() {
   State& s = state_;
   if (!printer_ready_()) return Outcome::kNewValues;
+  print_pages();
 
+  s.END = " ";
+  con_.position(23, 0);
+  con_.clear_to_eol();
+  con_.write_text(23, 15, "Enter [E] to EXIT or [N] for NEW Value");
+  con_.create_field(&s.END, "!", one_of(s.END, "EN"));
+  con_.edit_fields();
+  con_.discard_fields();
+  return s.END == "E" ? Outcome::kExit : Outcome::kNewValues;
+}
+
+void Program::print_report_for(const State& inputs) {
+  state_ = inputs;
+  print_pages();
+}
+
+void Program::print_pages() {
+  State& s = state_;
   con_.route_to_printer();
 
   con_.write_text(3, 4, kReportContactLine);
@@ -143,15 +161,6 @@ Outcome Program::print_report() {
   }
   con_.eject();
   con_.route_to_screen();
-
-  s.END = " ";
-  con_.position(23, 0);
-  con_.clear_to_eol();
-  con_.write_text(23, 15, "Enter [E] to EXIT or [N] for NEW Value");
-  con_.create_field(&s.END, "!", one_of(s.END, "EN"));
-  con_.edit_fields();
-  con_.discard_fields();
-  return s.END == "E" ? Outcome::kExit : Outcome::kNewValues;
 }
 
 }  // namespace ira::main

@@ -22,11 +22,19 @@ class Program {
 
   const State& state() const { return state_; }
 
+  // Prints the report of the P choice for the inputs in `inputs` (rate, age,
+  // contribution, mode) without the readiness check and the final choice: the
+  // same bytes that P sends to the printer.
+  void print_report_for(const State& inputs);
+
  private:
   // One pass of the main loop; false when the program is to end.
   bool pass();
   // The printed report for the P choice.
   Outcome print_report();
+  // The report itself: echo off, routed to the printer, header, rows, eject, back
+  // to the screen.
+  void print_pages();
 
   console::Console& con_;
   std::function<bool()> printer_ready_;

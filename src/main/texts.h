@@ -13,6 +13,11 @@ inline constexpr std::string_view kContactLine =
 inline constexpr std::string_view kReportContactLine =
     " Made by the ira60 team - IRA projected to age 60; see the README file  ";
 
+// The pictures of the entry fields: contribution, yearly rate, starting age.
+inline constexpr std::string_view kContributionPicture = "99,999";
+inline constexpr std::string_view kRatePicture = "99.9";
+inline constexpr std::string_view kAgePicture = "99";
+
 static_assert(kTitleLine.size() == 54 && kContactLine.size() == 54);
 static_assert(kReportContactLine.size() == 72);
 

@@ -76,6 +76,9 @@ class Printer {
   // Ends the job (a spooler submits it here). False when that failed; calling
   // it again retries the whole job.
   virtual bool end_job() { return true; }
+  // Why the last status() was not ready, in plain words; empty when it was ready
+  // or the printer cannot tell.
+  virtual std::string not_ready_reason() { return {}; }
 };
 
 // Outcome of reading a file: its bytes, or the operating system's error code.

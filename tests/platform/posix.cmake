@@ -2,6 +2,7 @@
 # is built in, a private CUPS server started by the tests themselves.
 list(APPEND PLATFORM_TEST_SOURCES
   posix/files_test.cpp
+  posix/lp_status_test.cpp
   posix/path_printer_test.cpp
   posix/printer_factory_test.cpp
   posix/temp_dir.h)
@@ -11,6 +12,7 @@ if(CUPS_FOUND)
     posix/cups_printer_test.cpp
     posix/cups_server.cpp posix/cups_server.h)
   list(APPEND PLATFORM_TEST_LIBS ira_platform_cups)
+  list(APPEND PLATFORM_TEST_MODULES ira60_spooler)
   # The factory's spooler values are then also tried against a private spooler.
   set_source_files_properties(posix/printer_factory_test.cpp
     PROPERTIES COMPILE_DEFINITIONS IRA60_HAVE_CUPS=1)

@@ -149,28 +149,54 @@ CupsPrinter::~CupsPrinter() {
 
 std::uint8_t CupsPrinter::status() {
   const SigpipeGuard guard;
+  reason_.clear();
+  const std::string server = cupsServer();
+  const auto no_answer = [&] {
+    reason_ = "the spooler (" + server + ") does not answer";
+    return kPcNoAnswer;
+  };
   const Connection http = Connection::for_query(kQueryBudget);
-  if (!http) return kPcNoAnswer;
+  if (!http) return no_answer();
   std::string name = queue_;
   if (name.empty()) {
     std::optional<std::string> found = default_destination(http.get());
-    if (!found) return failure_status();
+    if (!found) {
+      const std::uint8_t status = failure_status();
+      if (status == kPcNoAnswer) return no_answer();
+      reason_ = "the spooler (" + server + ") has no default destination";
+      return status;
+    }
     name = std::move(*found);
   }
+  const std::string queue = "the queue \"" + name + "\"";
   Ipp request = queue_request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
   static constexpr std::array<const char*, 2> kWanted = {"printer-state",
                                                          "printer-is-accepting-jobs"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(kWanted.size()), nullptr, kWanted.data());
   const Ipp response = perform(http.get(), std::move(request));
-  if (!response) return failure_status();
+  if (!response) {
+    const std::uint8_t status = failure_status();
+    if (status == kPcNoAnswer) return no_answer();
+    reason_ = "the spooler (" + server + ") has no queue \"" + name + "\"";
+    return status;
+  }
   ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
   ipp_attribute_t* accepting =
       ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-  if (state == nullptr || accepting == nullptr) return kPcNoPrinter;
+  if (state == nullptr || accepting == nullptr) {
+    reason_ = "the spooler (" + server + ") does not tell the state of " + queue;
+    return kPcNoPrinter;
+  }
   const int state_value = ippGetInteger(state, 0);
-  if (state_value != IPP_PSTATE_IDLE && state_value != IPP_PSTATE_PROCESSING) return kPcOffLine;
-  if (!ippGetBoolean(accepting, 0)) return kPcRefusing;
+  if (state_value != IPP_PSTATE_IDLE && state_value != IPP_PSTATE_PROCESSING) {
+    reason_ = queue + " is disabled (stopped)";
+    return kPcOffLine;
+  }
+  if (!ippGetBoolean(accepting, 0)) {
+    reason_ = queue + " is rejecting jobs";
+    return kPcRefusing;
+  }
   return kPcReady;
 }
 

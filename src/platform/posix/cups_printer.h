@@ -38,6 +38,9 @@ class CupsPrinter final : public Printer {
   // not-ready status (0x09 no answer in time, 0x08 no such queue, 0x80 stopped,
   // 0x18 refusing jobs). Takes about a second at most.
   std::uint8_t status() override;
+  // Why the last status() was not ready: the spooler not answering, no such queue,
+  // the queue stopped or rejecting jobs.
+  std::string not_ready_reason() override { return reason_; }
   // Starts collecting a job; a job already open goes on.
   void begin_job() override;
   // Adds the bytes to the job; always accepts all of them.
@@ -53,6 +56,7 @@ class CupsPrinter final : public Printer {
   std::string queue_;
   CupsFormat format_;
   std::vector<std::uint8_t> job_;
+  std::string reason_;   // of the last status()
   bool open_ = false;    // begun and not yet submitted
   bool ending_ = false;  // end_job() failed for it: the user decides, not the destructor
 };

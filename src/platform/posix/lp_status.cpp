@@ -30,4 +30,19 @@ std::uint8_t pc_status_from_lp(int lp_status) {
   return static_cast<std::uint8_t>((lp_status & kLines) ^ kActiveLow);
 }
 
+std::string pc_status_words(std::uint8_t status) {
+  if (status == kPcReady) return {};
+  std::string words;
+  const auto add = [&words](const char* word) {
+    words += (words.empty() ? "" : ", ") + std::string(word);
+  };
+  if ((status & kPcNotBusy) == 0) add("busy");
+  if ((status & kPcPaperOut) != 0) add("out of paper");
+  if ((status & kPcSelected) == 0) add("off line (not selected)");
+  if ((status & kPcIoError) != 0) add("reporting an error");
+  if ((status & kPcAcknowledge) != 0) add("still acknowledging a byte");
+  if ((status & kPcTimeOut) != 0) add("timed out");
+  return words;
+}
+
 }  // namespace ira::platform::posix

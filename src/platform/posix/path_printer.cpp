@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -28,14 +30,50 @@ PathPrinter::~PathPrinter() {
 
 std::uint8_t PathPrinter::status() {
   drop_if_reader_gone();
-  if (!ensure_open()) return kPcNoPrinter;
-  if (!lp_device_) return kPcReady;
+  status_read_failed_ = false;
+  if (!ensure_open()) return last_status_ = kPcNoPrinter;
+  if (!lp_device_) return last_status_ = kPcReady;
   int lp_status = 0;
   if (ioctl(fd_, LPGETSTATUS, &lp_status) < 0) {
     last_error_ = errno;
-    return kPcNoPrinter;
+    status_read_failed_ = true;
+    return last_status_ = kPcNoPrinter;
   }
-  return pc_status_from_lp(lp_status);
+  return last_status_ = pc_status_from_lp(lp_status);
+}
+
+std::string PathPrinter::not_ready_reason() {
+  if (last_status_ == kPcReady) return {};
+  if (status_read_failed_)
+    return "the status of " + path_ + " cannot be read: " + std::strerror(last_error_);
+  if (is_open()) return "the printer at " + path_ + " is " + pc_status_words(last_status_);
+  const std::string parent = std::filesystem::path(path_).parent_path().string();
+  struct stat st {};
+  switch (last_error_) {
+    case ENOENT:
+      if (create_missing_ && !parent.empty() && !std::filesystem::exists(parent))
+        return "the directory " + parent + " does not exist";
+      return path_ + " does not exist";
+    case ENOTDIR:
+      return "a part of " + path_ + " is not a directory";
+    case EISDIR:
+      return path_ + " is a directory";
+    case EACCES:
+    case EPERM:
+      return "no permission to write to " + path_;
+    case EROFS:
+      return path_ + " is on a read-only file system";
+    case ENXIO:
+      if (::stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+        return "nobody is reading the pipe " + path_;
+      return "there is no device behind " + path_;
+    case ENODEV:
+      return "there is no device behind " + path_;
+    case EBUSY:
+      return path_ + " is busy (in use by another program)";
+    default:
+      return path_ + " cannot be opened for writing: " + std::strerror(last_error_);
+  }
 }
 
 PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {

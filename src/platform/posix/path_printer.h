@@ -34,6 +34,9 @@ class PathPrinter final : public Printer {
   PrinterWrite write(std::span<const std::uint8_t> bytes) override;
   // Gives the signal mask back; a SIGPIPE the job's writes raised is discarded.
   bool end_job() override;
+  // Why the last status() was not ready: the path that cannot be opened and why,
+  // or what the device's status lines say.
+  std::string not_ready_reason() override;
 
   // The path printed to.
   const std::string& path() const { return path_; }
@@ -54,6 +57,8 @@ class PathPrinter final : public Printer {
   bool fifo_ = false;
   int last_error_ = 0;
   std::optional<SigpipeGuard> job_guard_;  // while a job is open
+  std::uint8_t last_status_ = 0x90;
+  bool status_read_failed_ = false;
 };
 
 }  // namespace ira::platform::posix

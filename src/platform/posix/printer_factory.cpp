@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
 #include <functional>
+#include <utility>
 
+#include "platform/posix/module_loader.h"
 #include "platform/posix/path_printer.h"
 #include "platform/posix/pc_status.h"
 #include "platform/posix/spooler_module.h"
@@ -20,19 +18,24 @@ namespace ira::platform::posix {
 
 namespace {
 
-constexpr std::string_view kEnvironmentVariable = "IRA60_PRINTER";
 constexpr std::string_view kCups = "cups";
 constexpr std::string_view kCupsRaw = "cups-raw";
 constexpr std::string_view kPdf = "pdf";
 
-// A printer whose module is missing (a spooler queue, a PDF document): never ready.
+// A printer whose module is missing (a spooler queue, a PDF document): never
+// ready, and says why.
 class NoSpoolerPrinter final : public Printer {
  public:
+  explicit NoSpoolerPrinter(std::string reason) : reason_(std::move(reason)) {}
   std::uint8_t status() override { return kPcNoPrinter; }
   PrinterWrite write(std::span<const std::uint8_t>) override {
     return {0, PrinterWrite::Status::kFailed};
   }
   bool end_job() override { return true; }
+  std::string not_ready_reason() override { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // A printer chosen on first use, so that nothing is asked of a spooler (and its
@@ -45,6 +48,7 @@ class LazyPrinter final : public Printer {
   void begin_job() override { get().begin_job(); }
   PrinterWrite write(std::span<const std::uint8_t> bytes) override { return get().write(bytes); }
   bool end_job() override { return get().end_job(); }
+  std::string not_ready_reason() override { return get().not_ready_reason(); }
 
  private:
   Printer& get() {
@@ -55,76 +59,58 @@ class LazyPrinter final : public Printer {
   std::unique_ptr<Printer> printer_;
 };
 
-// The spooler module's entry points, loaded once; nullptr when it is not there.
+// The spooler module's entry points, loaded once; `make` is nullptr when the
+// module is not there, and `problem` says why.
 struct SpoolerModule {
-  decltype(&ira60_spooler_printer) make;
-  decltype(&ira60_spooler_has_default) has_default;
+  decltype(&ira60_spooler_printer) make = nullptr;
+  decltype(&ira60_spooler_has_default) has_default = nullptr;
+  std::string problem;
 };
 
-const SpoolerModule* load_spooler_module() {
-  std::vector<std::string> places;
-#ifdef IRA60_SPOOLER_MODULE
-  places.emplace_back(IRA60_SPOOLER_MODULE);  // where the build put it
-#endif
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<std::size_t>(n));
-    dir.resize(dir.rfind('/') + 1);
-    places.push_back(dir + kSpoolerModuleFile);  // beside the program
+SpoolerModule load_spooler_module() {
+  const LoadedModule module =
+      load_module(kSpoolerModuleFile, {"ira60_spooler_printer", "ira60_spooler_has_default"});
+  SpoolerModule spooler;
+  if (!module.loaded()) {
+    spooler.problem = module.problem;
+    return spooler;
   }
-  for (const std::string& place : places) {
-    void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) continue;
-    auto* make = reinterpret_cast<decltype(&ira60_spooler_printer)>(
-        ::dlsym(handle, "ira60_spooler_printer"));
-    auto* has_default = reinterpret_cast<decltype(&ira60_spooler_has_default)>(
-        ::dlsym(handle, "ira60_spooler_has_default"));
-    if (make != nullptr && has_default != nullptr) return new SpoolerModule{make, has_default};
-    ::dlclose(handle);
-  }
-  return nullptr;
+  spooler.make = reinterpret_cast<decltype(&ira60_spooler_printer)>(module.entry_points[0]);
+  spooler.has_default =
+      reinterpret_cast<decltype(&ira60_spooler_has_default)>(module.entry_points[1]);
+  return spooler;
 }
 
-const SpoolerModule* spooler_module() {
-  static const SpoolerModule* const module = load_spooler_module();
+const SpoolerModule& spooler_module() {
+  static const SpoolerModule module = load_spooler_module();
   return module;
 }
 
 std::unique_ptr<Printer> spooler_printer(const SpoolerTarget& target) {
-  if (const SpoolerModule* module = spooler_module())
-    return std::unique_ptr<Printer>(module->make(target.queue.c_str(), target.raw ? 1 : 0));
-  return std::make_unique<NoSpoolerPrinter>();
+  const SpoolerModule& module = spooler_module();
+  if (module.make != nullptr)
+    return std::unique_ptr<Printer>(module.make(target.queue.c_str(), target.raw ? 1 : 0));
+  return std::make_unique<NoSpoolerPrinter>("printing through the spooler needs its module: " +
+                                            module.problem);
 }
 
-// The PDF printer module's entry point, loaded once; nullptr when it is not there.
-decltype(&ira60_pdf_printer) load_pdf_module() {
-  std::vector<std::string> places;
-#ifdef IRA60_PDF_MODULE
-  places.emplace_back(IRA60_PDF_MODULE);  // where the build put it
-#endif
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<std::size_t>(n));
-    dir.resize(dir.rfind('/') + 1);
-    places.push_back(dir + pdf::kPdfModuleFile);  // beside the program
-  }
-  for (const std::string& place : places) {
-    void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) continue;
-    if (auto* make =
-            reinterpret_cast<decltype(&ira60_pdf_printer)>(::dlsym(handle, "ira60_pdf_printer")))
-      return make;
-    ::dlclose(handle);
-  }
-  return nullptr;
+// The PDF printer module's entry point, loaded once; `make` is nullptr when the
+// module is not there, and `problem` says why.
+struct PdfModule {
+  decltype(&ira60_pdf_printer) make = nullptr;
+  std::string problem;
+};
+
+PdfModule load_pdf_module() {
+  const LoadedModule module = load_module(pdf::kPdfModuleFile, {"ira60_pdf_printer"});
+  if (!module.loaded()) return {nullptr, module.problem};
+  return {reinterpret_cast<decltype(&ira60_pdf_printer)>(module.entry_points[0]), {}};
 }
 
 std::unique_ptr<Printer> pdf_printer(const std::string& path) {
-  static const auto make = load_pdf_module();
-  if (make != nullptr) return std::unique_ptr<Printer>(make(path.c_str()));
-  return std::make_unique<NoSpoolerPrinter>();  // never ready, as a missing spooler
+  static const PdfModule module = load_pdf_module();
+  if (module.make != nullptr) return std::unique_ptr<Printer>(module.make(path.c_str()));
+  return std::make_unique<NoSpoolerPrinter>("printing to PDF needs its module: " + module.problem);
 }
 
 // Device nodes are made by the system, never by the program: a missing one is a
@@ -156,8 +142,9 @@ std::optional<std::string> pdf_target(std::string_view name) {
 std::unique_ptr<Printer> make_printer(std::string_view name) {
   if (name.empty()) {
     return std::make_unique<LazyPrinter>([]() -> std::unique_ptr<Printer> {
-      const SpoolerModule* module = spooler_module();
-      if (module != nullptr && module->has_default() != 0) return spooler_printer(SpoolerTarget{});
+      const SpoolerModule& module = spooler_module();
+      if (module.has_default != nullptr && module.has_default() != 0)
+        return spooler_printer(SpoolerTarget{});
       return std::make_unique<PathPrinter>(std::string(kDefaultPrinterDevice), false);
     });
   }
@@ -170,8 +157,50 @@ std::unique_ptr<Printer> make_printer(std::string_view name) {
   return std::make_unique<PathPrinter>(std::string(name), creates_missing(name));
 }
 
+PrinterChoice choose_printer(std::string_view name) {
+  PrinterChoice choice;
+  if (const std::optional<SpoolerTarget> target = spooler_target(name)) {
+    choice.printer = spooler_printer(*target);
+    choice.target = (target->queue.empty() ? std::string("the spooler's default destination")
+                                           : "the spooler queue \"" + target->queue + "\"") +
+                    (target->raw ? ", the bytes unchanged" : ", as plain text");
+    return choice;
+  }
+  if (const std::optional<std::string> path = pdf_target(name)) {
+    choice.printer = pdf_printer(*path);
+    choice.target = "a PDF document, " + *path;
+    return choice;
+  }
+  if (!name.empty()) {
+    choice.printer = make_printer(name);
+    choice.target = std::string(name);
+    return choice;
+  }
+  // Nothing named: the spooler's default destination when there is one, as for printing.
+  const SpoolerModule& module = spooler_module();
+  if (module.has_default != nullptr && module.has_default() != 0) {
+    choice.printer = spooler_printer(SpoolerTarget{});
+    choice.target = "the spooler's default destination, as plain text";
+    choice.why = "the spooler has a default destination";
+    return choice;
+  }
+  const std::string device(kDefaultPrinterDevice);
+  if (module.make == nullptr) {
+    choice.why = device + ", as the spooler cannot be asked: " + module.problem;
+  } else {
+    std::unique_ptr<Printer> spooler = spooler_printer(SpoolerTarget{});
+    spooler->status();
+    const std::string reason = spooler->not_ready_reason();
+    choice.why = device + ", as " +
+                 (reason.empty() ? std::string("the spooler has no default destination") : reason);
+  }
+  choice.printer = std::make_unique<PathPrinter>(device, false);
+  choice.target = device;
+  return choice;
+}
+
 std::unique_ptr<Printer> make_printer_from_environment() {
-  const char* value = std::getenv(std::string(kEnvironmentVariable).c_str());
+  const char* value = std::getenv(std::string(kPrinterVariable).c_str());
   return make_printer(value != nullptr ? std::string_view(value) : std::string_view());
 }
 

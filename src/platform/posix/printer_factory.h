@@ -12,6 +12,9 @@ namespace ira::platform::posix {
 // The device the first parallel printer is when nothing else is named.
 inline constexpr std::string_view kDefaultPrinterDevice = "/dev/lp0";
 
+// The environment variable that names the printer.
+inline constexpr std::string_view kPrinterVariable = "IRA60_PRINTER";
+
 // A spooler queue named by a printer value.
 struct SpoolerTarget {
   std::string queue;  // empty: the spooler's default destination
@@ -33,7 +36,18 @@ std::optional<std::string> pdf_target(std::string_view name);
 // path. A missing path is created as a file, except under /dev/.
 std::unique_ptr<Printer> make_printer(std::string_view name);
 
-// The printer named by IRA60_PRINTER, the only environment variable the system reads.
+// A printer value resolved at once, for a check of the printer: the printer, what
+// it prints to and, when nothing was named, why that printer was taken.
+struct PrinterChoice {
+  std::unique_ptr<Printer> printer;
+  std::string target;  // "/dev/lp0", "the spooler queue \"Q\", the bytes unchanged", ...
+  std::string why;     // when `name` is empty: why this one ("/dev/lp0, as the spooler ...")
+};
+
+// The printer that `name` gives, as make_printer() would print to it, chosen now.
+PrinterChoice choose_printer(std::string_view name);
+
+// The printer named by IRA60_PRINTER.
 std::unique_ptr<Printer> make_printer_from_environment();
 
 }  // namespace ira::platform::posix

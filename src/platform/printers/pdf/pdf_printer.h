@@ -26,6 +26,9 @@ class PdfPrinter final : public Printer {
   // 0x90 when the path's directory exists and may be written and the path is not
   // a directory itself; 0x08 otherwise.
   std::uint8_t status() override;
+  // Why status() is not ready: the directory missing or not writable, or the path
+  // a directory.
+  std::string not_ready_reason() override;
   // Starts collecting a job; a job already open goes on.
   void begin_job() override;
   // Adds the bytes to the job; always accepts all of them.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/scripted.h"
+
+// The program's command line.
+namespace ira::main {
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Mode { kScreen, kHelp, kVersion, kCheckPrinter, kTotal, kReport };
+  Mode mode = Mode::kScreen;
+  std::optional<std::string> printer;  // --printer, over IRA60_PRINTER
+  Inputs inputs;                       // for kTotal and kReport
+};
+
+// The command line, or the one-line problem with it.
+struct ParsedCommandLine {
+  CommandLine line;
+  std::string problem;  // empty when the command line is sound
+};
+
+// Reads the arguments with getopt_long; refuses unknown arguments, missing values
+// and values the entry fields could not hold.
+ParsedCommandLine parse_command_line(int argc, char** argv);
+
+// The short usage, for the message about a wrong command line.
+extern const std::string_view kUsage;
+// The whole help of --help.
+extern const std::string_view kHelp;
+
+}  // namespace ira::main

@@ -1,0 +1,81 @@
+// Finding and opening the modules of printers loaded on demand.
+#include "platform/posix/module_loader.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#ifndef IRA60_MODULE_DIR
+// The installed module directory relative to the program's directory.
+#define IRA60_MODULE_DIR "../lib/ira60"
+#endif
+
+namespace ira::platform::posix {
+
+std::string executable_directory() {
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  std::string dir(exe, static_cast<std::size_t>(n));
+  dir.resize(dir.rfind('/') + 1);
+  return dir;
+}
+
+std::vector<std::string> module_places(std::string_view file_name) {
+  const std::string dir = executable_directory();
+  if (dir.empty()) return {};
+  const std::string installed =
+      std::filesystem::path(dir + IRA60_MODULE_DIR + "/" + std::string(file_name))
+          .lexically_normal()
+          .string();
+  return {installed, dir + std::string(file_name)};
+}
+
+LoadedModule load_module(std::string_view file_name,
+                         std::initializer_list<const char*> entry_points) {
+  LoadedModule result;
+  const std::vector<std::string> places = module_places(file_name);
+  for (const std::string& place : places) {
+    if (::access(place.c_str(), F_OK) != 0) continue;
+    void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* error = ::dlerror();
+      if (result.problem.empty())
+        result.problem = "the module " + place + " cannot be loaded: " + (error ? error : "?");
+      continue;
+    }
+    std::vector<void*> found;
+    for (const char* name : entry_points) {
+      void* symbol = ::dlsym(handle, name);
+      if (symbol == nullptr) {
+        if (result.problem.empty())
+          result.problem = "the module " + place + " lacks its entry point " + name;
+        break;
+      }
+      found.push_back(symbol);
+    }
+    if (found.size() == entry_points.size() && !found.empty()) {
+      result.path = place;
+      result.entry_points = std::move(found);
+      result.problem.clear();
+      return result;
+    }
+    ::dlclose(handle);
+  }
+  if (result.problem.empty()) {
+    std::string looked;
+    for (const std::string& place : places)
+      looked += (looked.empty() ? "" : " and ") +
+                std::filesystem::path(place).parent_path().string() + "/";
+    result.problem =
+        "the module " + std::string(file_name) + " is not installed (looked in " +
+        (looked.empty() ? std::string("no place: the program's own path is unknown") : looked) +
+        ")";
+  }
+  return result;
+}
+
+}  // namespace ira::platform::posix

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace ira::platform::posix {
+
+// The printer as an open file descriptor that the program does not own (standard
+// output for a report written by a script). Always ready; writes wait until the
+// bytes are taken, and an error fails the write.
+class StreamPrinter final : public Printer {
+ public:
+  explicit StreamPrinter(int fd) : fd_(fd) {}
+  // 0x90: a stream has no status lines.
+  std::uint8_t status() override { return 0x90; }
+  // Writes all bytes, waiting as long as the stream needs; kFailed on an error.
+  PrinterWrite write(std::span<const std::uint8_t> bytes) override;
+  // The errno of the write that failed; 0 before any.
+  int last_error() const { return last_error_; }
+
+ private:
+  int fd_;
+  int last_error_ = 0;
+};
+
+}  // namespace ira::platform::posix

@@ -1,0 +1,359 @@
+// The real binary's command line: help, version, totals and reports for scripts,
+// the printer check, and the refusal of anything else.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "run_program.h"
+#include "tmux_session.h"
+
+namespace ira::e2e {
+namespace {
+
+using platform::posix::testing::read_file;
+
+constexpr const char* kUsageStart = "Usage: ira60 [--printer SPEC]\n";
+
+ProgramResult ira60(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env = {}) {
+  return run_program(IRA60_BINARY, args, env);
+}
+
+// An argument list and what the program must answer.
+struct Answer {
+  std::vector<std::string> args;
+  std::string out;       // exact standard output
+  std::string err_line;  // the first line of standard error; the usage follows it when not empty
+  int status;
+};
+
+void PrintTo(const Answer& answer, std::ostream* os) {
+  *os << "ira60 " << joined(answer.args);
+}
+
+class CommandLineE2E : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(CommandLineE2E, AnswersOnItsStreamsWithItsStatus) {
+  const Answer& a = GetParam();
+  const ProgramResult r = ira60(a.args);
+  EXPECT_EQ(r.status, a.status);
+  EXPECT_EQ(r.out, a.out);
+  if (a.err_line.empty()) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    const std::size_t newline = r.err.find('\n');
+    EXPECT_EQ(r.err.substr(0, newline), a.err_line);
+    EXPECT_EQ(r.err.substr(newline + 1, std::string(kUsageStart).size()), kUsageStart) << r.err;
+  }
+}
+
+const std::string kVersion = std::string("ira60 ") + IRA60_VERSION + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineE2E,
+    ::testing::Values(
+        Answer{{"--version"}, kVersion, "", 0}, Answer{{"-V"}, kVersion, "", 0},
+        Answer{{"--rate", "8.0", "--age", "30"}, "259288.05\n", "", 0},
+        Answer{{"--age=30", "--rate=8"}, "259288.05\n", "", 0},
+        Answer{{"--rate", "8.0", "--age", "60"}, "0.00\n", "", 0},
+        Answer{{"--rate", "8.0", "--age", "30", "--contribution", "0"}, "21871.46\n", "", 0},
+        Answer{{"--rate", "0", "--age", "-5"}, "130000.00\n", "", 0},
+        Answer{{"foo"}, "", "ira60: unexpected argument \"foo\"", 2},
+        Answer{
+            {"--rate", "8", "--age", "30", "extra"}, "", "ira60: unexpected argument \"extra\"", 2},
+        Answer{{"--foo"}, "", "ira60: unknown option --foo", 2},
+        Answer{{"-x"}, "", "ira60: unknown option -x", 2},
+        Answer{{"--help=yes"}, "", "ira60: option --help takes no value", 2},
+        Answer{{"--rate"}, "", "ira60: option --rate needs a value", 2},
+        Answer{{"--age", "30", "--printer"}, "", "ira60: option --printer needs a value", 2},
+        Answer{{"--rate", "8.0"}, "", "ira60: --age is needed", 2},
+        Answer{{"--report"}, "", "ira60: --rate and --age are needed", 2},
+        Answer{{"--rate", "100", "--age", "30"},
+               "",
+               "ira60: --rate \"100\" does not fit the rate field (99.9)",
+               2},
+        Answer{{"--rate", "8.25", "--age", "30"},
+               "",
+               "ira60: --rate \"8.25\" does not fit the rate field (99.9)",
+               2},
+        Answer{{"--rate", "eight", "--age", "30"},
+               "",
+               "ira60: --rate \"eight\" does not fit the rate field (99.9)",
+               2},
+        Answer{{"--rate", "8", "--age", "30.5"},
+               "",
+               "ira60: --age \"30.5\" does not fit the age field (99)",
+               2},
+        Answer{{"--rate", "8", "--age", "-10"},
+               "",
+               "ira60: --age \"-10\" does not fit the age field (99)",
+               2},
+        Answer{{"--rate", "8", "--age", "30", "--contribution", "100000"},
+               "",
+               "ira60: --contribution \"100000\" does not fit the contribution field (99,999)",
+               2},
+        Answer{{"--rate", "8", "--age", "30", "--contribution", "2,000"},
+               "",
+               "ira60: --contribution \"2,000\" does not fit the contribution field (99,999)",
+               2},
+        Answer{{"--check-printer", "--report"},
+               "",
+               "ira60: --check-printer cannot be combined with --rate, --age, --contribution, "
+               "--single-deposit or --report",
+               2},
+        Answer{{"--printer", "x", "--rate", "8", "--age", "30"},
+               "",
+               "ira60: --printer cannot be combined with --rate or --report: they write to "
+               "standard output",
+               2}),
+    [](const ::testing::TestParamInfo<Answer>& info) {
+      std::string name = std::to_string(info.index);
+      for (const std::string& a : info.param.args)
+        for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST(CommandLineHelpE2E, HelpGoesToStandardOutputWithEveryOption) {
+  for (const char* flag : {"--help", "-h"}) {
+    const ProgramResult r = ira60({flag});
+    EXPECT_EQ(r.status, 0) << flag;
+    EXPECT_EQ(r.err, "") << flag;
+    EXPECT_TRUE(r.out.starts_with(kUsageStart)) << r.out;
+    for (const char* option :
+         {"--printer SPEC", "--check-printer", "--rate R", "--age A", "--contribution C",
+          "--single-deposit", "--report", "--help", "--version"}) {
+      EXPECT_TRUE(contains(r.out, option)) << flag << " lacks " << option;
+    }
+  }
+}
+
+// The worked examples, as the screen shows them on row 19, here as plain totals.
+struct Example {
+  std::vector<std::string> args;
+  std::string total;
+};
+
+void PrintTo(const Example& e, std::ostream* os) {
+  *os << joined(e.args);
+}
+
+class WorkedExampleE2E : public ::testing::TestWithParam<Example> {};
+
+TEST_P(WorkedExampleE2E, TotalIsTheScreensTotal) {
+  const ProgramResult r = ira60(GetParam().args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, GetParam().total + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, WorkedExampleE2E,
+    ::testing::Values(
+        Example{{"--rate", "8.0", "--age", "30"}, "259288.05"},
+        Example{{"--rate", "8.0", "--age", "30", "--single-deposit"}, "21871.46"},
+        Example{{"--rate", "8.0", "--age", "59"}, "2166.00"},
+        Example{{"--rate", "0.0", "--age", "30"}, "60000.00"},
+        Example{{"--rate", "10.0", "--age", "55", "--contribution", "3000"}, "20423.85"},
+        Example{{"--rate", "5.5", "--age", "40", "--contribution", "1500"}, "56089.28"}),
+    [](const ::testing::TestParamInfo<Example>& info) {
+      const std::vector<std::string>& a = info.param.args;
+      std::string name = "Rate" + a[1] + "Age" + a[3] +
+                         (a.size() > 5 ? "Contribution" + a[5] : std::string()) +
+                         (a.size() == 5 ? "SingleDeposit" : "");
+      for (char& c : name)
+        if (c == '.') c = '_';
+      return name;
+    });
+
+// The keys that enter inputs on the screen and print them, and the same inputs as
+// arguments.
+struct Printed {
+  const char* name;
+  std::vector<std::string> keys;  // literal text, or a tmux key name after "key:"
+  std::vector<std::string> args;
+};
+
+void PrintTo(const Printed& p, std::ostream* os) {
+  *os << p.name;
+}
+
+class ReportE2E : public ::testing::TestWithParam<Printed> {};
+
+TEST_P(ReportE2E, ReportOnStandardOutputIsWhatPPrintsIntoAFile) {
+  TempDir dir;
+  const std::string path = dir / "report.txt";
+  {
+    TmuxSession s(printer_options(path));
+    ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+    for (const std::string& k : GetParam().keys) {
+      if (k.starts_with("key:"))
+        s.keys(k.substr(4));
+      else
+        s.type(k);
+    }
+    ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60"));
+    s.type("p");
+    ASSERT_TRUE(s.wait_for_text("Enter [E] to EXIT or [N] for NEW Value"));
+    s.type("e");
+    ASSERT_TRUE(s.wait_for_exit());
+  }
+  const std::string printed = read_file(path);
+  ASSERT_TRUE(printed.ends_with("\f\r")) << printed;
+
+  std::vector<std::string> args = GetParam().args;
+  args.push_back("--report");
+  const ProgramResult r = ira60(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == printed) << "standard output, " << r.out.size() << " bytes:\n"
+                                << r.out << "\nprinted, " << printed.size() << " bytes:\n"
+                                << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportE2E,
+    ::testing::Values(
+        Printed{"WorkedExample", {"key:Enter", "8.0", "30"}, {"--rate", "8.0", "--age", "30"}},
+        Printed{"SingleDepositAfterAContributionOf0",
+                {"0", "key:Enter", "key:Enter", "5.5", "45"},
+                {"--rate", "5.5", "--age", "45", "--contribution", "0"}},
+        Printed{"DoubleSpacedWithAContribution",
+                {"3000", "key:Enter", "10.0", "55"},
+                {"--rate", "10.0", "--age", "55", "--contribution", "3000"}}),
+    [](const ::testing::TestParamInfo<Printed>& info) { return std::string(info.param.name); });
+
+TEST(PrinterOptionE2E, CalculatorPrintsToThePrinterOptionOverTheVariable) {
+  TempDir dir;
+  const std::string chosen = dir / "chosen.txt";
+  const std::string other = dir / "other.txt";
+  TmuxSession::Options options = printer_options(other);
+  options.command = quote(IRA60_BINARY) + " --printer " + quote(chosen);
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s));
+  s.type("p");
+  ASSERT_TRUE(s.wait_for_text("Enter [E] to EXIT or [N] for NEW Value"));
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  EXPECT_TRUE(read_file(chosen).ends_with("****259,288.05 .\f\r")) << read_file(chosen);
+  EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+TEST(ScriptOutputE2E, FullStandardOutputFailsWithAMessage) {
+  for (const bool report : {false, true}) {
+    std::vector<std::string> args = {"--rate", "8.0", "--age", "30"};
+    if (report) args.push_back("--report");
+    const ProgramResult r = run_program(IRA60_BINARY, args, {}, "/dev/full");
+    EXPECT_EQ(r.status, 1) << joined(args);
+    EXPECT_TRUE(r.err.starts_with("ira60: the ")) << r.err;
+    if (report) {
+      EXPECT_TRUE(contains(r.err, "No space left on device")) << r.err;
+    }
+  }
+}
+
+// A printer value and what --check-printer says of it.
+struct Check {
+  const char* name;
+  std::string option;    // --printer, when not empty
+  std::string variable;  // IRA60_PRINTER, when not empty
+  std::string printer;   // the "Printer:" line
+  std::string chosen;    // the "Chosen by:" line
+  std::string status;    // the "Status:" line
+  int exit_status;
+};
+
+void PrintTo(const Check& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CheckPrinterE2E : public ::testing::TestWithParam<Check> {};
+
+// Paths in the cases are relative to a fresh directory: "@" stands for it.
+std::string in(const std::string& text, const std::string& dir) {
+  std::string out = text;
+  for (std::size_t at; (at = out.find('@')) != std::string::npos;) out.replace(at, 1, dir);
+  return out;
+}
+
+TEST_P(CheckPrinterE2E, NamesThePrinterWhyAndWhetherItIsReady) {
+  const Check& c = GetParam();
+  TempDir dir;
+  const std::string d = dir.path().string();
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::vector<std::string> args = {"--check-printer"};
+  if (!c.option.empty()) args.insert(args.end(), {"--printer", in(c.option, d)});
+  std::map<std::string, std::string> env;
+  if (!c.variable.empty()) env["IRA60_PRINTER"] = in(c.variable, d);
+  const ProgramResult r = ira60(args, env);
+  EXPECT_EQ(r.out, "Printer: " + in(c.printer, d) + "\nChosen by: " + in(c.chosen, d) +
+                       "\nStatus: " + in(c.status, d) + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, c.exit_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, CheckPrinterE2E,
+    ::testing::Values(Check{"FileNamedByTheOption", "@/report.txt", "", "@/report.txt",
+                            "the --printer option", "ready (90h)", 0},
+                      Check{"FileNamedByTheVariable", "", "@/report.txt", "@/report.txt",
+                            "the IRA60_PRINTER environment variable", "ready (90h)", 0},
+                      Check{"OptionOverTheVariable", "@/option.txt", "@/folder", "@/option.txt",
+                            "the --printer option", "ready (90h)", 0},
+                      Check{"MissingDirectory", "@/gone/report.txt", "", "@/gone/report.txt",
+                            "the --printer option",
+                            "not ready (08h): the directory @/gone does not exist", 1},
+                      Check{"Directory", "", "@/folder", "@/folder",
+                            "the IRA60_PRINTER environment variable",
+                            "not ready (08h): @/folder is a directory", 1},
+                      Check{"PipeWithoutAReader", "@/fifo", "", "@/fifo", "the --printer option",
+                            "not ready (08h): nobody is reading the pipe @/fifo", 1},
+                      Check{"MissingDevice", "/dev/ira60-no-such-printer", "",
+                            "/dev/ira60-no-such-printer", "the --printer option",
+                            "not ready (08h): /dev/ira60-no-such-printer does not exist", 1}),
+    [](const ::testing::TestParamInfo<Check>& info) { return std::string(info.param.name); });
+
+TEST(CheckPrinterE2E, MissingSpoolerModuleIsSaidWithWhereItWasLookedFor) {
+  // The program alone, without the module beside it or in an installed tree.
+  TempDir dir;
+  const std::string copy = dir / "ira60";
+  std::filesystem::copy_file(IRA60_BINARY, copy);
+  const ProgramResult r = run_program(copy, {"--check-printer", "--printer", "cups-raw:Q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out,
+                       "Status: not ready (08h): printing through the spooler needs its "
+                       "module: the module libira60_spooler.so is not installed (looked in "))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, " and " + dir.path().string() + "/)\n")) << r.out;
+}
+
+// Under a terminal, the refusal and the check print their lines and nothing else:
+// every byte they send to the terminal is recorded, and none is an escape.
+TEST(CommandLineTerminalE2E, RefusalAndCheckLeaveTheTerminalAlone) {
+  TempDir dir;
+  for (const std::string& args :
+       {std::string("foo"), "--check-printer --printer " + dir / "report.txt"}) {
+    const std::string typescript = dir / "typescript";
+    std::filesystem::remove(typescript);
+    TmuxSession::Options options;
+    options.command =
+        "script -qec " + quote(quote(IRA60_BINARY) + " " + args) + " " + quote(typescript);
+    TmuxSession s(options);
+    ASSERT_TRUE(s.wait_for_exit()) << args;
+    EXPECT_EQ(s.exit_status(), args == "foo" ? 2 : 0);
+    const std::string sent = read_file(typescript);
+    EXPECT_TRUE(contains(sent, args == "foo" ? "ira60: unexpected argument" : "Printer: ")) << sent;
+    EXPECT_FALSE(contains(sent, "\x1b")) << "escape sequences sent: " << sent;
+    expect_terminal_restored(s);
+  }
+}
+
+}  // namespace
+}  // namespace ira::e2e

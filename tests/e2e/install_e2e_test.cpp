@@ -1,0 +1,227 @@
+// The program as `cmake --install` lays it out in a prefix of its own: its files,
+// no path of the build tree inside, the manual page, and printing through a
+// private spooler with the installed module.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "run_program.h"
+#include "tmux_session.h"
+#ifdef IRA60_HAVE_CUPS
+#include "cups_server.h"
+#endif
+
+namespace ira::e2e {
+namespace {
+
+// One installation into a temporary prefix for all the tests here.
+class InstalledE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    prefix_ = new TempDir;
+    // Stripped, as a package is: a debug build's symbols name its sources.
+    const std::string command = quote(IRA60_CMAKE) + " --install " + quote(IRA60_BUILD_DIR) +
+                                " --prefix " + quote(prefix_->path().string()) +
+                                " --strip 2>&1; echo status=$?";
+    install_output_ = new std::string(run(command));
+  }
+  static void TearDownTestSuite() {
+    delete prefix_;
+    delete install_output_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(install_output_->ends_with("status=0\n")) << *install_output_;
+  }
+
+  static std::string installed(const std::string& relative) { return *prefix_ / relative; }
+  static std::string program() { return installed(std::string(IRA60_BINDIR) + "/ira60"); }
+  static std::string module() {
+    return installed(std::string(IRA60_MODULE_DIR) + "/libira60_spooler.so");
+  }
+
+  static TempDir* prefix_;
+  static std::string* install_output_;
+};
+
+TempDir* InstalledE2E::prefix_ = nullptr;
+std::string* InstalledE2E::install_output_ = nullptr;
+
+// The trees whose paths an installed file must not hold. A sanitizer build keeps
+// the names of its sources for its reports, so there only the build tree counts.
+std::vector<std::string> trees() {
+#ifdef IRA60_SANITIZER_BUILD
+  return {IRA60_BUILD_DIR};
+#else
+  return {IRA60_BUILD_DIR, IRA60_SOURCE_DIR};
+#endif
+}
+
+TEST_F(InstalledE2E, ProgramManualPageAndReadmeAreInstalled) {
+  for (const std::string& file :
+       {program(), installed(std::string(IRA60_MANDIR) + "/man1/ira60.1.gz"),
+        installed(std::string(IRA60_DOCDIR) + "/README.md")}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file << "\n" << *install_output_;
+  }
+  const ProgramResult version = run_program(program(), {"--version"});
+  EXPECT_EQ(version.out, std::string("ira60 ") + IRA60_VERSION + "\n");
+}
+
+TEST_F(InstalledE2E, InstalledProgramHoldsNoPathOfTheBuildOrSourceTree) {
+  const std::string strings = run("strings -a " + quote(program()));
+  ASSERT_FALSE(strings.empty());
+  for (const std::string& tree : trees()) {
+    EXPECT_FALSE(contains(strings, tree)) << "the program holds " << tree;
+  }
+}
+
+TEST_F(InstalledE2E, ManualPagePassesGroffsWarnings) {
+  const std::string page = installed(std::string(IRA60_MANDIR) + "/man1/ira60.1.gz");
+  const std::string out =
+      run("gzip -dc " + quote(page) + " | groff -man -ww -z 2>&1; echo status=$?");
+  EXPECT_EQ(out, "status=0\n");
+  const std::string text = run("gzip -dc " + quote(page));
+  for (const char* section :
+       {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH KEYS", ".SH ENVIRONMENT",
+        ".SH FILES", ".SH \"EXIT STATUS\"", ".SH EXAMPLES"})
+    EXPECT_TRUE(contains(text, section)) << section;
+}
+
+#ifdef IRA60_HAVE_CUPS
+using platform::posix::testing::ByteSink;
+using platform::posix::testing::CupsServer;
+
+constexpr const char* kQueue = "Q";
+
+TEST_F(InstalledE2E, SpoolerModuleIsInstalledReadableNotRunnable) {
+  ASSERT_TRUE(std::filesystem::is_regular_file(module())) << *install_output_;
+  struct stat st {};
+  ASSERT_EQ(::stat(module().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "a module is loaded, not run";
+  const std::string strings = run("strings -a " + quote(module()));
+  for (const std::string& tree : trees()) {
+    EXPECT_FALSE(contains(strings, tree)) << "the module holds " << tree;
+  }
+}
+
+TEST_F(InstalledE2E, ModuleExportsOnlyItsEntryPoints) {
+  const std::string symbols = run("nm -D --defined-only --format=just-symbols " + quote(module()));
+  EXPECT_EQ(symbols, "ira60_spooler_has_default\nira60_spooler_printer\n");
+  // One C++ runtime in the process: the program takes it shared, as the module does.
+  EXPECT_TRUE(contains(run("readelf -d " + quote(program())), "[libstdc++.so.6]"));
+  EXPECT_TRUE(contains(run("readelf -d " + quote(module())), "[libstdc++.so.6]"));
+}
+
+// The installed program against a private spooler whose queue prints to a listener.
+class InstalledSpoolerE2E : public InstalledE2E {
+ protected:
+  void SetUp() override {
+    InstalledE2E::SetUp();
+    if (const std::string why = platform::posix::testing::cups_unavailable_reason(); !why.empty()) {
+      if (in_ci()) FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    server_ = std::make_unique<CupsServer>();
+    std::string error;
+    ASSERT_TRUE(server_->start(&error)) << error;
+    const auto added = server_->client(
+        "lpadmin", {"-p", kQueue, "-E", "-v", "socket://127.0.0.1:" + std::to_string(sink_.port()),
+                    "-m", "raw"});
+    ASSERT_EQ(added.exit_code, 0) << added.output << server_->log();
+  }
+
+  std::map<std::string, std::string> env() const {
+    return {{"CUPS_SERVER", server_->socket_path()}, {"HOME", server_->directory()}};
+  }
+
+  void admin(const std::string& program) const {
+    const auto done = server_->client(program, {kQueue});
+    ASSERT_EQ(done.exit_code, 0) << program << ": " << done.output;
+  }
+
+  // The status line that --check-printer gives for the queue, and its exit status.
+  std::string check(const std::string& printer, int* status) const {
+    const ProgramResult r =
+        run_program(program(), {"--check-printer", "--printer", printer}, env());
+    *status = r.status;
+    const std::size_t at = r.out.find("Status: ");
+    return at == std::string::npos ? r.out : r.out.substr(at + 8, r.out.find('\n', at) - at - 8);
+  }
+
+  std::unique_ptr<CupsServer> server_;
+  ByteSink sink_;
+};
+
+TEST_F(InstalledSpoolerE2E, PrintsTheReportThroughTheInstalledModule) {
+  TmuxSession::Options options;
+  options.command = quote(program());
+  options.env = env();
+  options.env["IRA60_PRINTER"] = std::string("cups-raw:") + kQueue;
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s));
+  s.type("p");
+  ASSERT_TRUE(s.wait_for_text("Enter [E] to EXIT or [N] for NEW Value"));
+  EXPECT_TRUE(blank(s.row(0))) << "a printer failure: " << s.row(0);
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+
+  const ProgramResult report = run_program(program(), {"--rate", "8.0", "--age", "30", "--report"});
+  EXPECT_TRUE(received[0] == report.out)
+      << "received " << received[0].size() << " bytes, --report wrote " << report.out.size();
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+TEST_F(InstalledSpoolerE2E, CheckPrinterSaysWhyAQueueIsNotReady) {
+  const std::string queue = std::string("cups-raw:") + kQueue;
+  int status = -1;
+  EXPECT_EQ(check(queue, &status), "ready (90h)");
+  EXPECT_EQ(status, 0);
+
+  admin("cupsdisable");
+  EXPECT_EQ(check(queue, &status), "not ready (80h): the queue \"Q\" is disabled (stopped)");
+  EXPECT_EQ(status, 1);
+  admin("cupsenable");
+  admin("cupsreject");
+  EXPECT_EQ(check(queue, &status), "not ready (18h): the queue \"Q\" is rejecting jobs");
+  EXPECT_EQ(status, 1);
+
+  EXPECT_EQ(
+      check("cups:Nowhere", &status),
+      "not ready (08h): the spooler (" + server_->socket_path() + ") has no queue \"Nowhere\"");
+  EXPECT_EQ(status, 1);
+
+  server_->stop();
+  EXPECT_EQ(check(queue, &status),
+            "not ready (09h): the spooler (" + server_->socket_path() + ") does not answer");
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(InstalledSpoolerE2E, CheckPrinterWithoutANameSaysWhatTheDefaultIs) {
+  std::map<std::string, std::string> unnamed = env();
+  unnamed["IRA60_PRINTER"] = "";
+  const std::string chosen =
+      "Chosen by: the default (neither --printer nor IRA60_PRINTER names a printer): ";
+  const ProgramResult without = run_program(program(), {"--check-printer"}, unnamed);
+  EXPECT_EQ(without.out.substr(0, without.out.find("Status:")),
+            "Printer: /dev/lp0\n" + chosen + "/dev/lp0, as the spooler (" + server_->socket_path() +
+                ") has no default destination\n");
+
+  const auto made_default = server_->client("lpadmin", {"-d", kQueue});
+  ASSERT_EQ(made_default.exit_code, 0) << made_default.output;
+  const ProgramResult with = run_program(program(), {"--check-printer"}, unnamed);
+  EXPECT_EQ(with.out, "Printer: the spooler's default destination, as plain text\n" + chosen +
+                          "the spooler has a default destination\nStatus: ready (90h)\n");
+  EXPECT_EQ(with.status, 0);
+}
+
+#endif  // IRA60_HAVE_CUPS
+
+}  // namespace
+}  // namespace ira::e2e

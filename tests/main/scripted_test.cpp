@@ -1,0 +1,70 @@
+// The calculator without the screen: what the entry fields hold, and the report
+// printed without a screen or a keyboard.
+#include "main/scripted.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/virtual/virtual_platform.h"
+
+namespace ira::main {
+namespace {
+
+TEST(FieldValue, HoldsWhatTypingIntoTheFieldCouldGiveAndNothingElse) {
+  struct Case {
+    std::string text;
+    std::string picture;
+    std::optional<double> value;
+  };
+  const std::vector<Case> cases = {
+      {"8.0", "99.9", 8.0},
+      {"8", "99.9", 8.0},
+      {"10.5", "99.9", 10.5},
+      {".5", "99.9", 0.5},
+      {"8.", "99.9", 8.0},
+      {"-9.9", "99.9", -9.9},
+      {"+8", "99.9", 8.0},
+      {"08.0", "99.9", 8.0},
+      {"100", "99.9", std::nullopt},
+      {"8.25", "99.9", std::nullopt},
+      {"-10", "99.9", std::nullopt},
+      {"", "99.9", std::nullopt},
+      {".", "99.9", std::nullopt},
+      {"-", "99.9", std::nullopt},
+      {"8e1", "99.9", std::nullopt},
+      {" 8", "99.9", std::nullopt},
+      {"8,0", "99.9", std::nullopt},
+      {"30", "99", 30.0},
+      {"-5", "99", -5.0},
+      {"5.", "99", std::nullopt},
+      {"5.0", "99", std::nullopt},
+      {"100", "99", std::nullopt},
+      {"99999", "99,999", 99999.0},
+      {"0", "99,999", 0.0},
+      {"-9999", "99,999", -9999.0},
+      {"-10000", "99,999", std::nullopt},
+      {"100000", "99,999", std::nullopt},
+      {"2,000", "99,999", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\" in " + c.picture);
+    EXPECT_EQ(field_value(c.text, c.picture), c.value);
+  }
+}
+
+TEST(ScriptedReport, PrinterFailureEndsTheReportWithoutWaitingForAKey) {
+  platform::virt::FakePrinter printer;
+  printer.fail_at(100, 1000);
+  EXPECT_FALSE(print_report(Inputs{8.0, 30}, printer));
+  EXPECT_EQ(printer.bytes().size(), 100u);
+
+  platform::virt::FakePrinter working;
+  EXPECT_TRUE(print_report(Inputs{8.0, 30}, working));
+  EXPECT_TRUE(working.text().ends_with("****259,288.05 .\f\r")) << working.text();
+}
+
+}  // namespace
+}  // namespace ira::main

@@ -46,7 +46,7 @@ std::string PathPrinter::not_ready_reason() {
   if (last_status_ == kPcReady) return {};
   if (status_read_failed_)
     return "the status of " + path_ + " cannot be read: " + std::strerror(last_error_);
-  if (is_open()) return "the printer at " + path_ + " is " + pc_status_words(last_status_);
+  if (fd_ >= 0) return "the printer at " + path_ + " is " + pc_status_words(last_status_);
   const std::string parent = std::filesystem::path(path_).parent_path().string();
   struct stat st {};
   switch (last_error_) {

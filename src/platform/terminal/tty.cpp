@@ -66,7 +66,9 @@ TermFacts read_term_facts(int fd) {
   TERMINAL* previous = cur_term;
   int error = 0;
   if (setupterm(facts.term, fd, &error) != OK) {
-    set_curterm(previous);
+    // A printing terminal is refused after its entry was read: free it too.
+    if (TERMINAL* failed = set_curterm(previous); failed != nullptr && failed != previous)
+      del_curterm(failed);
     // 1: found, but a printing terminal; 0: not found.
     facts.known = facts.hardcopy = error == 1;
     return facts;

@@ -8,14 +8,14 @@
 namespace ira::main {
 
 const std::string_view kUsage =
-    "Usage: ira60 [--printer SPEC]\n"
-    "       ira60 --check-printer [--printer SPEC]\n"
+    "Usage: ira60 [--printer PRINTER]\n"
+    "       ira60 --check-printer [--printer PRINTER]\n"
     "       ira60 --rate R --age A [--contribution C] [--single-deposit] [--report]\n"
     "       ira60 --help | --version\n";
 
 const std::string_view kHelp =
-    "Usage: ira60 [--printer SPEC]\n"
-    "       ira60 --check-printer [--printer SPEC]\n"
+    "Usage: ira60 [--printer PRINTER]\n"
+    "       ira60 --check-printer [--printer PRINTER]\n"
     "       ira60 --rate R --age A [--contribution C] [--single-deposit] [--report]\n"
     "       ira60 --help | --version\n"
     "\n"
@@ -24,8 +24,8 @@ const std::string_view kHelp =
     "terminal's 80 x 25 screen; P there prints the report.\n"
     "\n"
     "Options:\n"
-    "  --printer SPEC      print to SPEC, over IRA60_PRINTER: a file or device path,\n"
-    "                      cups, cups:QUEUE, cups-raw or cups-raw:QUEUE\n"
+    "  --printer PRINTER   print to PRINTER, over IRA60_PRINTER: a file or device path,\n"
+    "                      cups, cups:QUEUE, cups-raw, cups-raw:QUEUE, pdf or pdf:PATH\n"
     "  --check-printer     tell which printer is chosen and why, and whether it is\n"
     "                      ready (and if not, why not); exit status 0 when ready\n"
     "  --rate R            yearly interest rate in per cent, as the rate field holds\n"

@@ -18,7 +18,7 @@ namespace {
 
 using platform::posix::testing::read_file;
 
-constexpr const char* kUsageStart = "Usage: ira60 [--printer SPEC]\n";
+constexpr const char* kUsageStart = "Usage: ira60 [--printer PRINTER]\n";
 
 ProgramResult ira60(const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {}) {
@@ -126,7 +126,7 @@ TEST(CommandLineHelpE2E, HelpGoesToStandardOutputWithEveryOption) {
     EXPECT_EQ(r.err, "") << flag;
     EXPECT_TRUE(r.out.starts_with(kUsageStart)) << r.out;
     for (const char* option :
-         {"--printer SPEC", "--check-printer", "--rate R", "--age A", "--contribution C",
+         {"--printer PRINTER", "--check-printer", "--rate R", "--age A", "--contribution C",
           "--single-deposit", "--report", "--help", "--version"}) {
       EXPECT_TRUE(contains(r.out, option)) << flag << " lacks " << option;
     }

@@ -7,8 +7,9 @@ namespace ira::console {
 namespace {
 
 // The screen is shown during an animation once this much pause time has built up,
-// so that a long run of short pauses costs a few frames, not one per cell.
-constexpr std::chrono::nanoseconds kFrameInterval = std::chrono::milliseconds(5);
+// so that a long run of short pauses costs a few frames, not one per cell: about
+// one frame per refresh of a 60 Hz display.
+constexpr std::chrono::nanoseconds kFrameInterval = std::chrono::microseconds(16'667);
 
 }  // namespace
 
@@ -23,6 +24,18 @@ Console::Console(platform::Platform& platform)
 void Console::clear_screen() {
   poll_keyboard();
   screen_.clear();
+}
+
+// ---- Keyboard
+
+int Console::INKEY(double seconds) {
+  // The rest of an animation's pauses, too short for a frame of its own, passes
+  // before its last frame shows: the animation keeps its length.
+  if (owed_pause_ > std::chrono::nanoseconds::zero()) {
+    platform_.clock.idle(owed_pause_);
+    owed_pause_ = std::chrono::nanoseconds::zero();
+  }
+  return keyboard_.INKEY(seconds);
 }
 
 // ---- Waiting

@@ -127,7 +127,7 @@ class Console {
 
   // The next keystroke; waits at most `seconds` when positive, else without limit.
   // Returns 0 when the time ran out.
-  int INKEY(double seconds = 0) { return keyboard_.INKEY(seconds); }
+  int INKEY(double seconds = 0);
   // The last key taken from the keyboard.
   int LASTKEY() const { return keyboard_.LASTKEY(); }
   // Discards waiting keystrokes and makes room for n.

@@ -101,6 +101,13 @@ TEST_P(EditingKeysE2E, EveryEditingKeyArrives) {
   s.type("8.0");
   s.type("30");
   ASSERT_TRUE(s.wait_for_text("$ **5,199,373.71")) << s.row(19);
+  // The frames whole: runs of one glyph drawn in full, whatever the terminal type.
+  std::string top = "          \u2554", inner = "          \u2551 \u250c";
+  for (int i = 0; i < 58; ++i) top += "\u2550";
+  for (int i = 0; i < 54; ++i) inner += "\u2500";
+  const auto trimmed = [](std::string row) { return row.erase(row.find_last_not_of(' ') + 1); };
+  EXPECT_EQ(trimmed(s.row(1)), top + "\u2557") << GetParam();
+  EXPECT_EQ(trimmed(s.row(14)), inner + "\u2510 \u2551") << GetParam();
   // PgDn keeps the values of a whole pass.
   s.type("N");
   s.keys("PgDn");

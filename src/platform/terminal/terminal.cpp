@@ -15,18 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
+#include <span>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/resize_watch.h"
 #include "platform/terminal/restore.h"
 #include "platform/terminal/signal_owner.h"
 #include "platform/terminal/terminfo_keys.h"
-
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 
 namespace ira::platform::terminal {
 namespace {
@@ -40,28 +35,6 @@ std::int64_t now_ms() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-// A string capability of the current terminal; empty when it lacks one.
-std::string capability(const char* name) {
-  return strip_padding(tigetstr(name));
-}
-
-// Sends a control string now. ncurses' putp() would go through stdio and
-// arrive only at the next stdio flush, out of order with ncurses' own output.
-void send(int fd, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
-// Signals whose dispositions ncurses may change; put back when we are done.
-constexpr int kNcursesSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
 
 }  // namespace
 
@@ -78,108 +51,100 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
     std::exit(EXIT_FAILURE);
   }
   tty_ = *choice.fds;
-  if (const auto why = refusal(read_term_facts(tty_.out))) {
+  in_fd_ = tty_.in;
+  out_fd_ = tty_.out;
+  if (const auto why = refusal(read_term_facts(out_fd_))) {
     std::fprintf(stderr, "%s\n", why->c_str());
     close_tty(tty_);
     std::exit(EXIT_FAILURE);
   }
-  if (tty_.opened) {
-    out_file_ = fdopen(dup(tty_.out), "w");
-    in_file_ = fdopen(dup(tty_.in), "r");
+  terminfo_ = Terminfo::load(nullptr, out_fd_);
+  if (!terminfo_) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "ira60: cannot use this terminal: TERM=%s\n", term ? term : "");
+    close_tty(tty_);
+    std::exit(EXIT_FAILURE);
   }
 
   RestorePlan plan;
-  plan.out_fd = tty_.out;
-  plan.tty_fd = tty_.in;
-  if (termios modes{}; tcgetattr(tty_.in, &modes) == 0) {
+  plan.out_fd = out_fd_;
+  plan.tty_fd = in_fd_;
+  if (termios modes{}; tcgetattr(in_fd_, &modes) == 0) {
     plan.modes = modes;
     program_modes_ = program_modes(modes);
   }
-  for (const int signal_number : kNcursesSignals) remember_disposition(signal_number);
-
-  screen_ = newterm(nullptr, out_file_ != nullptr ? out_file_ : stdout,
-                    in_file_ != nullptr ? in_file_ : stdin);
-  if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "ira60: cannot use this terminal: TERM=%s\n", term ? term : "");
-    std::exit(EXIT_FAILURE);
-  }
-  set_term(screen_);
-  // We read the keyboard ourselves; ncurses need not look for typeahead on each update.
-  typeahead(-1);
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  // Keys are decoded here from the raw bytes, not by ncurses.
-  keypad(stdscr, FALSE);
-  // Our own modes over ncurses' (eight-bit input without meta(): that would also
-  // switch xterm's Alt key to setting the eighth bit, and nothing switches it back).
-  apply_modes();
-  def_prog_mode();
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
+  caps_ = load_caps(*terminfo_);
 
   const char* no_color = std::getenv("NO_COLOR");
-  const bool want_colour = has_colors() && !(no_color != nullptr && no_color[0] != '\0');
-  if (want_colour) start_color();
-  depth_ = choose_colour_depth(want_colour, want_colour ? COLORS : 0, no_color);
+  const bool has_colours = caps_.colours > 0 && !caps_.setaf.empty() && !caps_.setab.empty();
+  const bool want_colour = has_colours && !(no_color != nullptr && no_color[0] != '\0');
+  depth_ = choose_colour_depth(want_colour, want_colour ? caps_.colours : 0, no_color);
+  table_ = std::make_unique<CellTable>(caps_, depth_, utf8_);
   for (int a = 0; a < 256; ++a) styles_[a] = style_for(static_cast<std::uint8_t>(a), depth_);
 
-  for (int code = 0; code < 256; ++code) {
-    const auto c = static_cast<std::uint8_t>(code);
-    const auto wide = static_cast<wchar_t>(cp437_to_unicode(c));
-    // A glyph the locale cannot show in one column would shift the row.
-    if (utf8_ && wcwidth(wide) == 1) {
-      glyphs_[code] = {wide, false};
-    } else {
-      const NarrowGlyph narrow = cp437_fallback(c);
-      glyphs_[code] = {static_cast<wchar_t>(narrow.ch), narrow.line_drawing};
-    }
-  }
+  decoder_ = KeyDecoder(
+      key_table_from_terminfo([this](const char* name) { return terminfo_->raw(name); }), utf8_);
 
-  decoder_ = KeyDecoder(key_table_from_terminfo([](const char* name) -> const char* {
-                          const char* value = tigetstr(name);
-                          return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-                        }),
-                        utf8_);
-
-  if (const char* ss = tigetstr("Ss"); ss != nullptr && ss != reinterpret_cast<const char*>(-1)) {
-    cursor_shape_ = strip_padding(tiparm(ss, kUnderlineCursor));
+  if (const std::string ss = terminfo_->text("Ss"); !ss.empty()) {
+    cursor_shape_ = format_capability(ss, kUnderlineCursor);
     // Shape 0 is the user's own default; Se is often a fixed shape (a steady block).
-    cursor_shape_reset_ = strip_padding(tiparm(ss, 0));
-    if (cursor_shape_reset_.empty()) cursor_shape_reset_ = capability("Se");
+    cursor_shape_reset_ = format_capability(ss, 0);
+    if (cursor_shape_reset_.empty()) cursor_shape_reset_ = terminfo_->text("Se");
   }
+  // Showing the cursor (cnorm) may reset its shape: the renderer sets it again.
+  caps_.cursor_shape = cursor_shape_;
 
   // CAN first: it ends any escape sequence cut short by the signal.
-  plan.bytes = "\x18" + capability("sgr0") + capability("op") + capability("cnorm") +
-               cursor_shape_reset_ + capability("rmcup");
-  enter_bytes_ = capability("smcup");
-  home_ = strip_padding(tiparm(tigetstr("cup"), 0, 0));
+  plan.bytes =
+      "\x18" + caps_.sgr0 + caps_.op + caps_.cnorm + cursor_shape_reset_ + terminfo_->text("rmcup");
+  home_ = format_capability(caps_.cup, 0, 0);
   arm_restore(plan);
-  // After ncurses' own setup, so these handlers are the ones that run.
   install_exit_handlers();
   resize_fd_ = watch_resize();
+  apply_modes();
   apply_size();
+  renderer_ = std::make_unique<Renderer>(caps_, rows_, cols_);
+  // The alternate screen, the line-drawing set as the second character set,
+  // scrolling over the whole screen, cursor keys in their normal mode (the
+  // decoder knows both forms).
+  start_bytes_ = terminfo_->text("smcup") + terminfo_->text("enacs") +
+                 format_capability(terminfo_->text("csr"), 0, rows_ - 1) + terminfo_->text("rmkx");
+  take_screen();
   refresh_screen();  // shows the size notice at once when the terminal is too small
 }
 
 Terminal::~Terminal() {
   // The last frame stays where there is no alternate screen to leave (the exit
   // clears it first): the user's prompt then starts at the top left, not below it.
-  send(tty_.out, home_);
-  // Normal screen, cursor shown in the user's shape, the modes found at start: the
-  // same bytes as on every other way out. ncurses' endwin() is left out, as it would
-  // move the cursor to the bottom row first.
+  write_out(home_);
+  // Attributes off, cursor shown in the user's shape, normal screen, the modes
+  // found at start: the same as on every other way out.
   restore_terminal();
   disarm_restore();
   remove_exit_handlers();
   unwatch_resize();
-  delscreen(screen_);
   give_back_signals();
-  if (out_file_ != nullptr) std::fclose(out_file_);
-  if (in_file_ != nullptr) std::fclose(in_file_);
   close_tty(tty_);
+}
+
+void Terminal::take_screen() {
+  write_out(start_bytes_);
+}
+
+void Terminal::apply_modes() {
+  if (program_modes_) tcsetattr(in_fd_, TCSADRAIN, &*program_modes_);
+}
+
+void Terminal::write_out(const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(out_fd_, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
 }
 
 bool Terminal::is_colour() const {
@@ -217,7 +182,7 @@ std::optional<int> Terminal::next_key(std::optional<std::int64_t> deadline_cs) {
           static_cast<int>(std::clamp<std::int64_t>(*expiry - now_ms(), 0, INT_MAX));
       timeout_ms = timeout_ms < 0 ? settle_ms : std::min(timeout_ms, settle_ms);
     }
-    pollfd fds[2] = {{tty_.in, POLLIN, 0}, {resize_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {resize_fd_, POLLIN, 0}};
     const int ready = ::poll(fds, resize_fd_ >= 0 ? 2 : 1, timeout_ms);
     polled = true;
     if (ready < 0) {
@@ -238,7 +203,7 @@ void Terminal::idle(std::chrono::nanoseconds duration) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     const timespec wait{static_cast<time_t>(seconds.count()),
                         static_cast<long>((left - seconds).count())};
-    pollfd input{tty_.in, POLLIN, 0};
+    pollfd input{in_fd_, POLLIN, 0};
     const int ready = ::ppoll(&input, 1, &wait, nullptr);
     if (ready < 0 && errno != EINTR) {
       clock_.idle(left);
@@ -251,7 +216,7 @@ void Terminal::idle(std::chrono::nanoseconds duration) {
 void Terminal::read_input() {
   std::uint8_t buffer[kReadChunk];
   for (;;) {
-    const ssize_t n = ::read(tty_.in, buffer, sizeof buffer);
+    const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
     if (n > 0) {
       // Ctrl+C while the screen cannot be shown: the one way out the notice offers.
       if (!placement_.fits && std::memchr(buffer, kCtrlC, static_cast<std::size_t>(n))) interrupt();
@@ -278,10 +243,6 @@ void Terminal::interrupt() {
   std::_Exit(128 + SIGINT);
 }
 
-void Terminal::apply_modes() {
-  if (program_modes_) tcsetattr(tty_.in, TCSADRAIN, &*program_modes_);
-}
-
 void Terminal::check_resize() {
   if (take_continued()) {
     resume();
@@ -297,23 +258,24 @@ void Terminal::resume() {
   // and screen: take it again as at start and repaint everything.
   rearm_restore();
   apply_modes();
-  send(tty_.out, enter_bytes_);
-  // The restore showed the cursor; let ncurses know, so that hiding it is sent again.
-  curs_set(1);
-  shown_cursor_visibility_ = 1;
-  if (cursor_visible_) send(tty_.out, cursor_shape_);
+  take_screen();
   apply_size();
   refresh_screen();
 }
 
 void Terminal::apply_size() {
-  auto size = window_size(tty_.out);
-  if (!size) size = window_size(tty_.in);
-  if (size && (size->first != LINES || size->second != COLS)) {
-    resize_term(size->first, size->second);
+  auto size = window_size(out_fd_);
+  if (!size) size = window_size(in_fd_);
+  if (size) {
+    rows_ = size->first;
+    cols_ = size->second;
+  } else if (rows_ <= 0 || cols_ <= 0) {
+    rows_ = terminfo_->number("lines") > 0 ? terminfo_->number("lines") : kRows;
+    cols_ = terminfo_->number("cols") > 0 ? terminfo_->number("cols") : kCols;
   }
-  rows_ = LINES;
-  cols_ = COLS;
+  if (renderer_ && (renderer_->rows() != rows_ || renderer_->cols() != cols_)) {
+    renderer_->resize(rows_, cols_);
+  }
   invalidate();
   update_placement();
 }
@@ -323,7 +285,7 @@ void Terminal::invalidate() {
   shown_border_.reset();
   notice_shown_ = false;
   // The terminal may have moved or dropped what it showed: repaint it all.
-  clearok(curscr, TRUE);
+  if (renderer_) renderer_->invalidate();
 }
 
 void Terminal::update_placement() {
@@ -338,12 +300,16 @@ void Terminal::update_placement() {
 
 void Terminal::refresh_screen() {
   if (!placement_.fits) {
-    if (!notice_shown_) draw_notice();
+    if (!notice_shown_) {
+      compose_notice();
+      flush();
+      notice_shown_ = true;
+    }
     return;
   }
   if (!have_frame_) return;
   const bool full = !shown_valid_;
-  if (full || shown_border_ != border_) draw_margin();
+  if (full || shown_border_ != border_) compose_margin();
   constexpr std::size_t kRowBytes = 2 * kCols;
   for (int row = 0; row < placement_.rows; ++row) {
     const std::size_t start = static_cast<std::size_t>(row) * kRowBytes;
@@ -352,95 +318,51 @@ void Terminal::refresh_screen() {
     for (int col = 0; col < kCols; ++col) {
       const std::size_t at = start + static_cast<std::size_t>(2 * col);
       if (full || current_[at] != shown_[at] || current_[at + 1] != shown_[at + 1]) {
-        draw_cell(row, col);
+        renderer_->put(placement_.top + row, placement_.left + col,
+                       table_->cell(current_[at], current_[at + 1]));
       }
     }
   }
   shown_ = current_;
   shown_valid_ = true;
   shown_border_ = border_;
-  place_cursor();
-  wnoutrefresh(stdscr);
-  doupdate();
+  renderer_->set_cursor(placement_.top + std::min(cursor_row_, placement_.rows - 1),
+                        placement_.left + cursor_col_, cursor_visible_);
+  flush();
 }
 
-int Terminal::pair_for(int fg, int bg) {
-  const int pair = alloc_pair(fg, bg);
-  return pair < 0 ? 0 : pair;
-}
-
-int Terminal::pair_of_attribute(std::uint8_t attribute) {
-  // With room for every pair the screen can need, a pair once allocated is never
-  // recycled, so it can be remembered per attribute byte instead of looked up.
-  if (COLOR_PAIRS < 256) return pair_for(styles_[attribute].fg, styles_[attribute].bg);
-  int& known = pair_of_attribute_[attribute];
-  if (known == 0) known = pair_for(styles_[attribute].fg, styles_[attribute].bg) + 1;
-  return known - 1;
-}
-
-void Terminal::draw_cell(int row, int col) {
-  const std::size_t at = static_cast<std::size_t>(2 * (row * kCols + col));
-  const CellStyle& style = styles_[current_[at + 1]];
-  const Glyph& glyph = glyphs_[style.invisible ? ' ' : current_[at]];
-  attr_t attributes = A_NORMAL;
-  if (style.bold) attributes |= A_BOLD;
-  if (style.blink) attributes |= A_BLINK;
-  if (style.reverse) attributes |= A_REVERSE;
-  if (style.underline) attributes |= A_UNDERLINE;
-  if (glyph.line_drawing) attributes |= A_ALTCHARSET;
-  // The pair goes through the extension pointer: pairs above 255 do not fit
-  // the attribute bits.
-  int pair = depth_ == ColourDepth::kMonochrome ? 0 : pair_of_attribute(current_[at + 1]);
-  const wchar_t text[2] = {glyph.ch, L'\0'};
-  cchar_t cell;
-  setcchar(&cell, text, attributes, 0, &pair);
-  // Written without moving the cursor, so the bottom-right cell is like any other.
-  mvwadd_wchnstr(stdscr, placement_.top + row, placement_.left + col, &cell, 1);
-}
-
-void Terminal::draw_margin() {
+void Terminal::compose_margin() {
   if (rows_ == placement_.rows && cols_ == kCols) return;
   const int colour = margin_colour(border_, depth_);
-  int pair = colour < 0 ? 0 : pair_for(colour, colour);
-  const wchar_t blank[2] = {L' ', L'\0'};
-  cchar_t cell;
-  setcchar(&cell, blank, A_NORMAL, 0, &pair);
-  const std::vector<cchar_t> line(static_cast<std::size_t>(cols_), cell);
+  Cell blank;
+  blank.pen = Pen{static_cast<std::int16_t>(colour), static_cast<std::int16_t>(colour), 0};
   for (int y = 0; y < rows_; ++y) {
-    if (y < placement_.top || y >= placement_.top + placement_.rows) {
-      mvwadd_wchnstr(stdscr, y, 0, line.data(), cols_);
-    } else {
-      mvwadd_wchnstr(stdscr, y, 0, line.data(), placement_.left);
-      const int right = placement_.left + kCols;
-      mvwadd_wchnstr(stdscr, y, right, line.data(), cols_ - right);
+    const bool beside = y >= placement_.top && y < placement_.top + placement_.rows;
+    for (int x = 0; x < cols_; ++x) {
+      if (beside && x >= placement_.left && x < placement_.left + kCols) continue;
+      renderer_->put(y, x, blank);
     }
   }
 }
 
-void Terminal::draw_notice() {
-  werase(stdscr);
-  const std::vector<std::string> lines = size_notice(rows_, cols_);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    mvwaddnstr(stdscr, static_cast<int>(i), 0, lines[i].c_str(), static_cast<int>(lines[i].size()));
+void Terminal::compose_notice() {
+  const Cell blank;
+  for (int y = 0; y < rows_; ++y) {
+    for (int x = 0; x < cols_; ++x) renderer_->put(y, x, blank);
   }
-  curs_set(0);
-  shown_cursor_visibility_ = 0;
-  wnoutrefresh(stdscr);
-  doupdate();
-  notice_shown_ = true;
+  const std::vector<std::string> lines = size_notice(rows_, cols_);
+  for (std::size_t y = 0; y < lines.size(); ++y) {
+    for (std::size_t x = 0; x < lines[y].size(); ++x) {
+      renderer_->put(static_cast<int>(y), static_cast<int>(x),
+                     text_cell(static_cast<unsigned char>(lines[y][x]), Pen{}));
+    }
+  }
+  renderer_->set_cursor(0, 0, false);
 }
 
-void Terminal::place_cursor() {
-  const int visibility = cursor_visible_ ? 1 : 0;
-  if (visibility != shown_cursor_visibility_) {
-    curs_set(visibility);
-    shown_cursor_visibility_ = visibility;
-    // Showing the cursor may reset its shape (cnorm): set it again. curs_set
-    // has sent its bytes already and the rest waits for doupdate, so this is in order.
-    if (visibility == 1) send(tty_.out, cursor_shape_);
-  }
-  wmove(stdscr, placement_.top + std::min(cursor_row_, placement_.rows - 1),
-        placement_.left + cursor_col_);
+void Terminal::flush() {
+  // One write per update.
+  write_out(renderer_->render());
 }
 
 }  // namespace ira::platform::terminal

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <termios.h>
+
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,14 +12,16 @@
 #include "platform/terminal/colours.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/layout.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
-
-struct screen;  // ncurses' SCREEN, kept out of this header
 
 namespace ira::platform::terminal {
 
 // The user's terminal as display and keyboard. The constructor takes the terminal
 // (alternate screen, raw mode, signal handlers); the destructor gives it back.
+// Output goes through a renderer of our own over the terminal's terminfo entry:
+// each frame leaves in one write, with only what changed.
 // The terminal is stdin and stdout, or /dev/tty when either is something else;
 // without one, or on a terminal that cannot place the cursor, the constructor
 // prints why on stderr and ends the program with status 1 before writing a byte.
@@ -51,39 +55,39 @@ class Terminal final : public Display, public Keyboard, public Clock {
   void idle(std::chrono::nanoseconds duration) override;
 
  private:
-  struct Glyph {
-    wchar_t ch = L' ';
-    bool line_drawing = false;
-  };
-
   void read_input();
   void check_resize();
-  void resume();
-  void apply_modes();
   void apply_size();
+  // Raw mode, no echo, 8-bit input, no output translation (also after a stop).
+  void apply_modes();
+  // The alternate screen and the modes of drawing (again after a stop).
+  void take_screen();
+  // Takes the terminal again after a stop: modes, screen, everything drawn again.
+  void resume();
+  // What the terminal shows is unknown: everything is drawn again.
   void invalidate();
+  // Places the screen for the terminal's size and the frame's last row.
   void update_placement();
   void refresh_screen();
-  void draw_cell(int row, int col);
-  void draw_margin();
-  void draw_notice();
-  void place_cursor();
-  int pair_for(int fg, int bg);
-  int pair_of_attribute(std::uint8_t attribute);
+  void compose_margin();
+  void compose_notice();
+  void flush();
+  void write_out(const std::string& bytes);
   [[noreturn]] void hang_up();
   [[noreturn]] void interrupt();
 
   Clock& clock_;
   TtyFds tty_;
-  std::FILE* out_file_ = nullptr;  // ncurses' streams on /dev/tty, when it is used
-  std::FILE* in_file_ = nullptr;
-  std::optional<termios> program_modes_;
-  ::screen* screen_ = nullptr;
+  int in_fd_ = -1;                        // the keyboard
+  int out_fd_ = -1;                       // the display; all output goes here
+  std::optional<termios> program_modes_;  // the user's, made raw
+  std::unique_ptr<Terminfo> terminfo_;
+  TerminalCaps caps_;
+  std::unique_ptr<Renderer> renderer_;  // over the whole terminal, margin included
   bool utf8_ = true;
   ColourDepth depth_ = ColourDepth::kMonochrome;
-  std::array<CellStyle, 256> styles_{};
-  std::array<int, 256> pair_of_attribute_{};  // pair + 1 per attribute byte, 0: not yet known
-  std::array<Glyph, 256> glyphs_{};
+  std::unique_ptr<CellTable> table_;
+  std::array<CellStyle, 256> styles_{};  // what each attribute shows (is a row empty?)
   KeyDecoder decoder_;
   int resize_fd_ = -1;
   int rows_ = 0;
@@ -101,12 +105,11 @@ class Terminal final : public Display, public Keyboard, public Clock {
   bool cursor_visible_ = true;
   std::uint8_t border_ = 0;
   std::optional<std::uint8_t> shown_border_;
-  int shown_cursor_visibility_ = -1;  // as last given to curs_set; -1 unknown
 
+  std::string start_bytes_;         // sent by take_screen()
+  std::string home_;                // cursor to the top left
   std::string cursor_shape_;        // underline shape, empty when unsupported
   std::string cursor_shape_reset_;  // the terminal's own shape back
-  std::string enter_bytes_;         // taking the terminal again after a stop
-  std::string home_;                // cursor to the top left
 };
 
 }  // namespace ira::platform::terminal

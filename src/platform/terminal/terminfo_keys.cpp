@@ -5,10 +5,6 @@
 
 #include "platform/terminal/pc_keys.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
-
 namespace ira::platform::terminal {
 namespace {
 
@@ -72,23 +68,6 @@ KeyTable key_table_from_terminfo(const CapabilityLookup& lookup) {
     }
   }
   return table;
-}
-
-std::string strip_padding(const char* capability) {
-  std::string out;
-  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return out;
-  for (const char* p = capability; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = p + 2;
-      while (*end != '\0' && *end != '>') ++end;
-      if (*end == '>') {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
 }
 
 }  // namespace ira::platform::terminal

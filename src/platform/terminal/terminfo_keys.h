@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminfo.h"
 
 // The key sequences a terminfo entry lists, as PC key codes.
 namespace ira::platform::terminal {
@@ -18,7 +19,5 @@ using CapabilityLookup = std::function<const char*(const char* name)>;
 // sequence keeps it.
 KeyTable key_table_from_terminfo(const CapabilityLookup& lookup);
 
-// A capability's text with terminfo delay marks ($<5>, $<2*/>) taken out.
-std::string strip_padding(const char* capability);
 
 }  // namespace ira::platform::terminal

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
+#include "platform/terminal/terminfo.h"
 
 namespace ira::platform::terminal {
 namespace {
@@ -18,18 +16,9 @@ namespace {
 // The table of a named terminfo entry, read aside without disturbing the terminal
 // in use; empty when the entry cannot be found.
 KeyTable key_table_for_term(const std::string& term) {
-  TERMINAL* previous = cur_term;
-  int error = 0;
-  if (setupterm(term.c_str(), STDOUT_FILENO, &error) != OK) {
-    set_curterm(previous);
-    return {};
-  }
-  KeyTable table = key_table_from_terminfo([](const char* name) -> const char* {
-    const char* value = tigetstr(name);
-    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-  });
-  del_curterm(set_curterm(previous));
-  return table;
+  const auto entry = Terminfo::load(term.c_str(), STDOUT_FILENO);
+  if (!entry) return {};
+  return key_table_from_terminfo([&entry](const char* name) { return entry->raw(name); });
 }
 
 constexpr int scan(int code) {

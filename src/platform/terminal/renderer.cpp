@@ -1,0 +1,619 @@
+#include "platform/terminal/renderer.h"
+
+#include <wchar.h>
+#include <algorithm>
+#include <limits>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminfo.h"
+
+namespace ira::platform::terminal {
+namespace {
+
+// What the terminal shows is not known: never equal to a cell of the grid.
+constexpr Cell kUnknownCell{{0, 0, 0, 0}, 0, false, {-3, -3, 0}};
+constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max() / 4;
+// Unchanged cells are written over instead of moving past them up to this many.
+constexpr int kMaxOverwrite = 8;
+
+std::size_t cost_of(const std::string& s) {
+  return s.empty() ? kNever : s.size();
+}
+
+// The cost of n single-step moves.
+std::size_t repeated_cost(const std::string& step, int n) {
+  return step.empty() ? kNever : step.size() * static_cast<std::size_t>(n);
+}
+
+void append_repeated(std::string& out, const std::string& step, int n) {
+  for (int i = 0; i < n; ++i) out += step;
+}
+
+}  // namespace
+
+TerminalCaps load_caps(const Terminfo& entry) {
+  TerminalCaps caps;
+  caps.cup = entry.text("cup");
+  caps.home = entry.text("home");
+  caps.hpa = entry.text("hpa");
+  caps.vpa = entry.text("vpa");
+  caps.cuf = entry.text("cuf");
+  caps.cub = entry.text("cub");
+  caps.cuu = entry.text("cuu");
+  caps.cud = entry.text("cud");
+  caps.cuf1 = entry.text("cuf1");
+  caps.cub1 = entry.text("cub1");
+  caps.cuu1 = entry.text("cuu1");
+  caps.cud1 = entry.text("cud1");
+  caps.cr = entry.text("cr");
+  caps.clear = entry.text("clear");
+  caps.ed = entry.text("ed");
+  caps.el = entry.text("el");
+  caps.ech = entry.text("ech");
+  caps.rep = entry.text("rep");
+  caps.sgr0 = entry.text("sgr0");
+  caps.bold = entry.text("bold");
+  caps.blink = entry.text("blink");
+  caps.rev = entry.text("rev");
+  caps.smul = entry.text("smul");
+  caps.setaf = entry.text("setaf");
+  caps.setab = entry.text("setab");
+  caps.op = entry.text("op");
+  caps.smacs = entry.text("smacs");
+  caps.rmacs = entry.text("rmacs");
+  const std::string acsc = entry.text("acsc");
+  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    const auto key = static_cast<unsigned char>(acsc[i]);
+    if (key < caps.acs.size()) caps.acs[key] = acsc[i + 1];
+  }
+  caps.civis = entry.text("civis");
+  caps.cnorm = entry.text("cnorm");
+  caps.bce = entry.flag("bce");
+  caps.am = entry.flag("am");
+  caps.xenl = entry.flag("xenl");
+  caps.msgr = entry.flag("msgr");
+  caps.colours = std::max(entry.number("colors"), 0);
+  return caps;
+}
+
+Pen pen_for(const CellStyle& style) {
+  Pen pen;
+  pen.fg = static_cast<std::int16_t>(style.fg);
+  pen.bg = static_cast<std::int16_t>(style.bg);
+  if (style.bold) pen.attrs |= Pen::kBold;
+  if (style.blink) pen.attrs |= Pen::kBlink;
+  if (style.reverse) pen.attrs |= Pen::kReverse;
+  if (style.underline) pen.attrs |= Pen::kUnderline;
+  return pen;
+}
+
+Cell text_cell(char32_t ch, const Pen& pen) {
+  Cell cell;
+  cell.pen = pen;
+  auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
+  if (ch < 0x80) {
+    cell.text = {byte(ch), 0, 0, 0};
+    cell.length = 1;
+  } else if (ch < 0x800) {
+    cell.text = {byte(0xC0 | (ch >> 6)), byte(0x80 | (ch & 0x3F)), 0, 0};
+    cell.length = 2;
+  } else if (ch < 0x10000) {
+    cell.text = {byte(0xE0 | (ch >> 12)), byte(0x80 | ((ch >> 6) & 0x3F)), byte(0x80 | (ch & 0x3F)),
+                 0};
+    cell.length = 3;
+  } else {
+    cell.text = {byte(0xF0 | (ch >> 18)), byte(0x80 | ((ch >> 12) & 0x3F)),
+                 byte(0x80 | ((ch >> 6) & 0x3F)), byte(0x80 | (ch & 0x3F))};
+    cell.length = 4;
+  }
+  return cell;
+}
+
+Cell line_drawing_cell(const TerminalCaps& caps, char key, const Pen& pen) {
+  const auto index = static_cast<unsigned char>(key);
+  if (!caps.smacs.empty() && index < caps.acs.size() && caps.acs[index] != 0) {
+    Cell cell = text_cell(static_cast<unsigned char>(caps.acs[index]), pen);
+    cell.acs = true;
+    return cell;
+  }
+  // Without the set: the stand-ins curses libraries use.
+  switch (key) {
+    case 'a':
+      return text_cell(':', pen);
+    case 'x':
+      return text_cell('|', pen);
+    case 'q':
+      return text_cell('-', pen);
+    case '0':
+      return text_cell('#', pen);
+    default:
+      return text_cell('+', pen);
+  }
+}
+
+CellTable::CellTable(const TerminalCaps& caps, ColourDepth depth, bool utf8) {
+  for (int a = 0; a < 256; ++a) {
+    const CellStyle style = style_for(static_cast<std::uint8_t>(a), depth);
+    pens_[a] = pen_for(style);
+    invisible_[a] = style.invisible;
+  }
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    const char32_t unicode = cp437_to_unicode(c);
+    // A glyph the locale cannot show in one column would shift the row.
+    if (utf8 && wcwidth(static_cast<wchar_t>(unicode)) == 1) {
+      glyphs_[code] = text_cell(unicode, Pen{});
+    } else {
+      const NarrowGlyph narrow = cp437_fallback(c);
+      glyphs_[code] = narrow.line_drawing ? line_drawing_cell(caps, narrow.ch, Pen{})
+                                          : text_cell(static_cast<unsigned char>(narrow.ch), Pen{});
+    }
+  }
+}
+
+Renderer::Renderer(const TerminalCaps& caps, int rows, int cols) : caps_(caps) {
+  sgr0_ends_acs_ = !caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos;
+  // rep names its character; it can follow a glyph already written when its text
+  // is that character followed by a part that does not depend on it.
+  if (!caps_.rep.empty()) {
+    const std::string a = format_capability(caps_.rep, 'A', 5);
+    const std::string b = format_capability(caps_.rep, 'B', 5);
+    rep_usable_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1);
+  }
+  resize(rows, cols);
+}
+
+void Renderer::resize(int rows, int cols) {
+  rows_ = std::max(rows, 1);
+  cols_ = std::max(cols, 1);
+  const auto cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_);
+  want_.assign(cells, canonical(Cell{}));
+  shown_.assign(cells, kUnknownCell);
+  dirty_.assign(static_cast<std::size_t>(rows_), Span{0, cols_});
+  cup_cache_.assign(cells, std::string());
+  cursor_row_ = std::min(cursor_row_, rows_ - 1);
+  cursor_col_ = std::min(cursor_col_, cols_ - 1);
+  invalidate();
+}
+
+void Renderer::invalidate() {
+  all_unknown_ = true;
+  pen_known_ = false;
+  acs_on_ = -1;
+  visible_ = -1;
+  forget_position();
+}
+
+bool Renderer::is_blank(const Cell& cell) {
+  return !cell.acs && cell.length == 1 && cell.text[0] == ' ';
+}
+
+Cell Renderer::canonical(const Cell& cell) {
+  // A blank shows only its background (unless reversed or underlined): its
+  // foreground and bold or blink make no difference, so any pen with that
+  // background draws it.
+  if (!is_blank(cell) || (cell.pen.attrs & (Pen::kReverse | Pen::kUnderline)) != 0) return cell;
+  Cell blank = cell;
+  blank.pen.fg = Pen::kAnyColour;
+  blank.pen.attrs = 0;
+  return blank;
+}
+
+bool Renderer::erasable(const Cell& cell) const {
+  return is_blank(cell) && cell.pen.fg == Pen::kAnyColour && (caps_.bce || cell.pen.bg == -1);
+}
+
+void Renderer::put(int row, int col, const Cell& cell) {
+  if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
+  const Cell c = canonical(cell);
+  Cell& want = want_[static_cast<std::size_t>(row * cols_ + col)];
+  if (want == c) return;
+  want = c;
+  Span& span = dirty_[static_cast<std::size_t>(row)];
+  if (span.first >= span.last) {
+    span = {col, col + 1};
+  } else {
+    span.first = std::min(span.first, col);
+    span.last = std::max(span.last, col + 1);
+  }
+}
+
+void Renderer::set_cursor(int row, int col, bool visible) {
+  cursor_row_ = std::clamp(row, 0, rows_ - 1);
+  cursor_col_ = std::clamp(col, 0, cols_ - 1);
+  cursor_visible_ = visible;
+}
+
+const std::string& Renderer::param(ParamCache& cache, const std::string& capability, int n) {
+  static const std::string kNone;
+  if (capability.empty() || n < 0) return kNone;
+  const auto i = static_cast<std::size_t>(n);
+  if (i >= cache.text.size()) {
+    cache.text.resize(i + 1);
+    cache.known.resize(i + 1, 0);
+  }
+  if (!cache.known[i]) {
+    cache.text[i] = format_capability(capability, n);
+    cache.known[i] = 1;
+  }
+  return cache.text[i];
+}
+
+const std::string& Renderer::rep_suffix(int n) {
+  const auto i = static_cast<std::size_t>(n);
+  if (i >= rep_.text.size()) {
+    rep_.text.resize(i + 1);
+    rep_.known.resize(i + 1, 0);
+  }
+  if (!rep_.known[i]) {
+    rep_.text[i] = format_capability(caps_.rep, 'A', n).substr(1);
+    rep_.known[i] = 1;
+  }
+  return rep_.text[i];
+}
+
+const std::string& Renderer::cup_at(int row, int col) {
+  std::string& s = cup_cache_[static_cast<std::size_t>(row * cols_ + col)];
+  if (s.empty()) s = format_capability(caps_.cup, row, col);
+  return s;
+}
+
+const std::string& Renderer::render() {
+  out_.clear();
+  if (all_unknown_) repaint_all();
+  erase_to_end();
+  for (int row = 0; row < rows_; ++row) {
+    Span& span = dirty_[static_cast<std::size_t>(row)];
+    if (span.first < span.last) render_row(row);
+    span = {};
+  }
+  const bool can_hide = !caps_.civis.empty();
+  if (cursor_visible_) {
+    if (visible_ != 1) {
+      out_ += caps_.cnorm;
+      // Showing the cursor may also give it the terminal's own shape again.
+      out_ += caps_.cursor_shape;
+      visible_ = 1;
+    }
+  } else if (can_hide && visible_ != 0) {
+    out_ += caps_.civis;
+    visible_ = 0;
+  }
+  // A hidden cursor may stay where the last cell left it.
+  if (cursor_visible_ || !can_hide) move_to(cursor_row_, cursor_col_);
+  return out_;
+}
+
+void Renderer::repaint_all() {
+  out_ += caps_.sgr0;
+  pen_known_ = true;
+  pen_ = Pen{};
+  acs_on_ = sgr0_ends_acs_ ? 0 : -1;
+  // Cleared in the background most blanks have, where erasing takes the colour.
+  std::int16_t fill = -1;
+  if (caps_.bce) {
+    std::array<int, 258> counts{};
+    for (const Cell& c : want_) {
+      if (is_blank(c) && c.pen.fg == Pen::kAnyColour && c.pen.bg >= -1 && c.pen.bg < 256) {
+        ++counts[static_cast<std::size_t>(c.pen.bg + 1)];
+      }
+    }
+    fill = static_cast<std::int16_t>(std::max_element(counts.begin(), counts.end()) -
+                                     counts.begin() - 1);
+  }
+  std::string clear = caps_.clear;
+  if (clear.empty() && !caps_.ed.empty()) {
+    clear = (caps_.home.empty() ? cup_at(0, 0) : caps_.home) + caps_.ed;
+  }
+  if (!clear.empty()) {
+    if (fill != -1) set_pen(Pen{Pen::kAnyColour, fill, 0}, true);
+    out_ += clear;
+    at_row_ = 0;
+    at_col_ = 0;
+    Cell blank;
+    blank.pen = Pen{Pen::kAnyColour, pen_.bg, 0};
+    std::fill(shown_.begin(), shown_.end(), blank);
+  } else {
+    std::fill(shown_.begin(), shown_.end(), kUnknownCell);
+  }
+  for (Span& span : dirty_) span = {0, cols_};
+  all_unknown_ = false;
+}
+
+void Renderer::erase_to_end() {
+  // Only worth a look when the last row changed and ends in an erasable blank.
+  const Span& last = dirty_[static_cast<std::size_t>(rows_ - 1)];
+  if (caps_.ed.empty() || last.first >= last.last) return;
+  const Cell blank = want_.back();
+  if (!erasable(blank)) return;
+  // The blank run that reaches the end of the screen, and how much of it differs.
+  std::size_t start = want_.size();
+  std::size_t differing = 0;
+  while (start > 0 && want_[start - 1] == blank) {
+    --start;
+    if (shown_[start] != blank) ++differing;
+  }
+  const int row = static_cast<int>(start / static_cast<std::size_t>(cols_));
+  const int col = static_cast<int>(start % static_cast<std::size_t>(cols_));
+  // A shorter run is left to el and ech row by row.
+  if (row >= rows_ - 1 || differing < static_cast<std::size_t>(2 * cols_)) return;
+  move_to(row, col);
+  set_pen(blank.pen, true);
+  out_ += caps_.ed;
+  std::fill(shown_.begin() + static_cast<std::ptrdiff_t>(start), shown_.end(), blank);
+}
+
+void Renderer::render_row(int row) {
+  const Span span = dirty_[static_cast<std::size_t>(row)];
+  const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
+  // The bottom-right cell cannot be written where that would scroll the screen.
+  const int writable = (row == rows_ - 1 && caps_.am && !caps_.xenl) ? cols_ - 1 : cols_;
+  int col = span.first;
+  while (col < span.last && col < writable) {
+    const Cell& want = want_[base + static_cast<std::size_t>(col)];
+    if (want == shown_[base + static_cast<std::size_t>(col)]) {
+      ++col;
+      continue;
+    }
+    // The run of equal cells from here, and how many of them need drawing.
+    int n = 1;
+    while (col + n < writable && want_[base + static_cast<std::size_t>(col + n)] == want) ++n;
+    std::size_t differing = 0;
+    for (int k = col; k < col + n; ++k) {
+      if (shown_[base + static_cast<std::size_t>(k)] != want) ++differing;
+    }
+    auto mark_shown = [&](int first, int last) {
+      std::fill(
+          shown_.begin() + static_cast<std::ptrdiff_t>(base + static_cast<std::size_t>(first)),
+          shown_.begin() + static_cast<std::ptrdiff_t>(base + static_cast<std::size_t>(last)),
+          want);
+    };
+    if (erasable(want)) {
+      if (col + n == cols_ && cost_of(caps_.el) < differing) {
+        move_to(row, col);
+        set_pen(want.pen, true);
+        out_ += caps_.el;
+        mark_shown(col, cols_);
+        break;
+      }
+      if (n > 1) {
+        const std::string& erase = param(ech_, caps_.ech, n);
+        // The cursor stays where erasing began: moving on costs about a cuf.
+        const std::size_t onward = col + n < cols_ ? cost_of(param(cuf_, caps_.cuf, n)) : 0;
+        if (cost_of(erase) + std::min<std::size_t>(onward, 8) < differing) {
+          move_to(row, col);
+          set_pen(want.pen, true);
+          out_ += erase;
+          mark_shown(col, col + n);
+          col += n;
+          continue;
+        }
+      }
+    }
+    // rep takes one byte for its character: terminals repeat no more than that.
+    if (rep_usable_ && n > 2 && want.length == 1) {
+      const std::string& repeat = rep_suffix(n);
+      if (repeat.size() + want.length < differing * want.length) {
+        write_cell(row, col, want);
+        out_ += repeat;
+        mark_shown(col, col + n);
+        // Some terminals (libvterm) take a repeat that stops just before the last
+        // column as waiting to wrap: the position is then not trusted.
+        if (col + n >= cols_ - 1) {
+          forget_position();
+        } else {
+          at_col_ = col + n;
+        }
+        col += n;
+        continue;
+      }
+    }
+    for (int k = col; k < col + n; ++k) {
+      if (shown_[base + static_cast<std::size_t>(k)] != want) write_cell(row, k, want);
+    }
+    col += n;
+  }
+}
+
+void Renderer::write_cell(int row, int col, const Cell& cell) {
+  move_to(row, col);
+  set_pen(cell.pen, is_blank(cell) && cell.pen.fg == Pen::kAnyColour);
+  set_acs(cell.acs);
+  out_.append(cell.text.data(), cell.length);
+  shown_[static_cast<std::size_t>(row * cols_ + col)] = cell;
+  // After the last column the cursor waits to wrap: where it is depends on the terminal.
+  if (col + 1 >= cols_) {
+    forget_position();
+  } else {
+    at_col_ = col + 1;
+  }
+}
+
+std::size_t Renderer::horizontal_cost(int row, int from, int to, int& how) {
+  how = 0;
+  if (from == to) return 0;
+  std::size_t best = cost_of(param(hpa_, caps_.hpa, to));
+  how = 1;
+  auto consider = [&](std::size_t cost, int choice) {
+    if (cost < best) {
+      best = cost;
+      how = choice;
+    }
+  };
+  if (to > from) {
+    const int n = to - from;
+    consider(repeated_cost(caps_.cuf1, n), 2);
+    consider(cost_of(param(cuf_, caps_.cuf, n)), 3);
+    // Writing the cells in between again, when the terminal shows them already
+    // and the pen and character set are theirs.
+    if (n <= kMaxOverwrite && pen_known_ && acs_on_ >= 0) {
+      std::size_t bytes = 0;
+      const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
+      for (int k = from; k < to; ++k) {
+        const Cell& c = want_[base + static_cast<std::size_t>(k)];
+        const bool same_pen =
+            c.pen.fg == Pen::kAnyColour
+                ? c.pen.bg == pen_.bg && (pen_.attrs & (Pen::kReverse | Pen::kUnderline)) == 0
+                : c.pen == pen_;
+        if (c != shown_[base + static_cast<std::size_t>(k)] || !same_pen ||
+            c.acs != (acs_on_ == 1)) {
+          bytes = kNever;
+          break;
+        }
+        bytes += c.length;
+      }
+      consider(bytes, 4);
+    }
+  } else {
+    const int n = from - to;
+    consider(repeated_cost(caps_.cub1, n), 5);
+    consider(cost_of(param(cub_, caps_.cub, n)), 6);
+  }
+  return best;
+}
+
+void Renderer::emit_horizontal(int row, int from, int to, int how) {
+  switch (how) {
+    case 1:
+      out_ += param(hpa_, caps_.hpa, to);
+      break;
+    case 2:
+      append_repeated(out_, caps_.cuf1, to - from);
+      break;
+    case 3:
+      out_ += param(cuf_, caps_.cuf, to - from);
+      break;
+    case 4: {
+      const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
+      for (int k = from; k < to; ++k) {
+        const Cell& c = want_[base + static_cast<std::size_t>(k)];
+        out_.append(c.text.data(), c.length);
+      }
+      break;
+    }
+    case 5:
+      append_repeated(out_, caps_.cub1, from - to);
+      break;
+    case 6:
+      out_ += param(cub_, caps_.cub, from - to);
+      break;
+    default:
+      break;
+  }
+}
+
+void Renderer::move_to(int row, int col) {
+  if (at_row_ == row && at_col_ == col) return;
+  if (!caps_.msgr && pen_known_ && pen_.attrs != 0) {
+    out_ += caps_.sgr0;
+    pen_ = Pen{};
+    acs_on_ = sgr0_ends_acs_ ? 0 : -1;
+  }
+  const std::string& cup = cup_at(row, col);
+  if (at_row_ < 0) {
+    out_ += (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < cup.size())
+                ? caps_.home
+                : cup;
+    at_row_ = row;
+    at_col_ = col;
+    return;
+  }
+  // Vertical part: by steps, by n, or to the row.
+  std::size_t vertical = 0;
+  int vertical_how = 0;
+  if (row != at_row_) {
+    const int n = std::abs(row - at_row_);
+    const bool down = row > at_row_;
+    vertical = cost_of(param(vpa_, caps_.vpa, row));
+    vertical_how = 1;
+    const std::size_t steps = repeated_cost(down ? caps_.cud1 : caps_.cuu1, n);
+    if (steps < vertical) {
+      vertical = steps;
+      vertical_how = 2;
+    }
+    const std::size_t by_n = cost_of(down ? param(cud_, caps_.cud, n) : param(cuu_, caps_.cuu, n));
+    if (by_n < vertical) {
+      vertical = by_n;
+      vertical_how = 3;
+    }
+  }
+  int how_here = 0, how_from_left = 0;
+  const std::size_t here = vertical + horizontal_cost(row, at_col_, col, how_here);
+  const std::size_t from_left =
+      col < at_col_ ? cost_of(caps_.cr) + vertical + horizontal_cost(row, 0, col, how_from_left)
+                    : kNever;
+  if (cup.size() <= std::min(here, from_left)) {
+    out_ += cup;
+  } else {
+    const bool use_cr = from_left < here;
+    if (use_cr) out_ += caps_.cr;
+    if (row != at_row_) {
+      const int n = std::abs(row - at_row_);
+      const bool down = row > at_row_;
+      if (vertical_how == 1) {
+        out_ += param(vpa_, caps_.vpa, row);
+      } else if (vertical_how == 2) {
+        append_repeated(out_, down ? caps_.cud1 : caps_.cuu1, n);
+      } else {
+        out_ += down ? param(cud_, caps_.cud, n) : param(cuu_, caps_.cuu, n);
+      }
+    }
+    if (use_cr) {
+      emit_horizontal(row, 0, col, how_from_left);
+    } else {
+      emit_horizontal(row, at_col_, col, how_here);
+    }
+  }
+  at_row_ = row;
+  at_col_ = col;
+}
+
+void Renderer::set_pen(const Pen& pen, bool blank) {
+  Pen target = pen;
+  if (blank) {
+    if (pen_known_ && pen_.bg == pen.bg && (pen_.attrs & (Pen::kReverse | Pen::kUnderline)) == 0) {
+      return;
+    }
+    target.fg = pen_known_ ? pen_.fg : -1;
+    target.attrs =
+        pen_known_ ? static_cast<std::uint8_t>(pen_.attrs & (Pen::kBold | Pen::kBlink)) : 0;
+  } else if (pen_known_ && pen_ == pen) {
+    return;
+  }
+  const bool to_default = (target.fg == -1 && pen_.fg != -1) || (target.bg == -1 && pen_.bg != -1);
+  // Attributes go off only all together; so do the colours without op.
+  if (!pen_known_ || (pen_.attrs & ~target.attrs) != 0 || (to_default && caps_.op.empty())) {
+    out_ += caps_.sgr0;
+    pen_ = Pen{};
+    pen_known_ = true;
+    acs_on_ = sgr0_ends_acs_ ? 0 : -1;
+  }
+  const auto add = static_cast<std::uint8_t>(target.attrs & ~pen_.attrs);
+  if (add & Pen::kBold) out_ += caps_.bold;
+  if (add & Pen::kBlink) out_ += caps_.blink;
+  if (add & Pen::kReverse) out_ += caps_.rev;
+  if (add & Pen::kUnderline) out_ += caps_.smul;
+  pen_.attrs = target.attrs;
+  if ((target.fg == -1 && pen_.fg != -1) || (target.bg == -1 && pen_.bg != -1)) {
+    out_ += caps_.op;
+    pen_.fg = -1;
+    pen_.bg = -1;
+  }
+  if (target.fg >= 0 && target.fg != pen_.fg) {
+    out_ += param(setaf_, caps_.setaf, target.fg);
+    pen_.fg = target.fg;
+  }
+  if (target.bg >= 0 && target.bg != pen_.bg) {
+    out_ += param(setab_, caps_.setab, target.bg);
+    pen_.bg = target.bg;
+  }
+}
+
+void Renderer::set_acs(bool on) {
+  const int state = on ? 1 : 0;
+  if (acs_on_ == state) return;
+  out_ += on ? caps_.smacs : caps_.rmacs;
+  acs_on_ = state;
+}
+
+}  // namespace ira::platform::terminal

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/colours.h"
+
+// Drawing a grid of cells on a terminal with the fewest bytes its terminfo entry
+// allows, keeping track of what the terminal shows between updates.
+namespace ira::platform::terminal {
+
+class Terminfo;
+
+// The control strings the renderer uses, read once from terminfo (delays taken
+// out); an empty string is a capability the terminal lacks. Parameterised ones
+// are kept as templates and filled in on use.
+struct TerminalCaps {
+  // Moves: absolute, to a column or a row, relative by n, by one.
+  std::string cup, home, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1, cr;
+  // Erasing: clear screen, to end of screen, to end of line, n characters; repeat.
+  std::string clear, ed, el, ech, rep;
+  // Attributes and colours.
+  std::string sgr0, bold, blink, rev, smul, setaf, setab, op;
+  // The line-drawing set, and the character each of its keys is drawn as (0: none).
+  std::string smacs, rmacs;
+  std::array<char, 128> acs{};
+  // The cursor: hidden, shown, and the shape set again whenever it is shown.
+  std::string civis, cnorm, cursor_shape;
+  bool bce = false;   // erasing fills with the current background colour
+  bool am = false;    // writing the last column wraps
+  bool xenl = false;  // ... but only at the next character
+  bool msgr = false;  // moving is safe with attributes on
+  int colours = 0;
+};
+
+// Reads the capabilities of an entry; cursor_shape is left to the caller.
+TerminalCaps load_caps(const Terminfo& entry);
+
+// The attributes of a cell as the renderer draws them.
+struct Pen {
+  static constexpr std::int16_t kAnyColour = -2;  // a blank's foreground: not seen
+  enum : std::uint8_t { kBold = 1, kBlink = 2, kReverse = 4, kUnderline = 8 };
+  std::int16_t fg = -1;  // terminal colour number; -1 the terminal's default
+  std::int16_t bg = -1;
+  std::uint8_t attrs = 0;
+  bool operator==(const Pen&) const = default;
+};
+
+// The pen of a style (its `invisible` is the caller's: it draws a blank).
+Pen pen_for(const CellStyle& style);
+
+// One cell: a glyph of one column as UTF-8 bytes, or a key of the line-drawing
+// set (already mapped through acsc) when acs is set; and its pen.
+struct Cell {
+  std::array<char, 4> text{' ', 0, 0, 0};
+  std::uint8_t length = 1;
+  bool acs = false;
+  Pen pen{};
+  bool operator==(const Cell&) const = default;
+};
+
+// A cell of one UTF-8 character (1 to 4 bytes).
+Cell text_cell(char32_t ch, const Pen& pen);
+
+// The cell a line-drawing key (q, x, l, k, ...) is drawn as: the terminal's
+// line-drawing character where it has one, an ASCII stand-in otherwise.
+Cell line_drawing_cell(const TerminalCaps& caps, char key, const Pen& pen);
+
+// How the cell buffer's character codes and attribute bytes are drawn on one
+// terminal: code page 437 as Unicode glyphs where the locale is UTF-8 and shows
+// them in one column, otherwise the line-drawing set and ASCII; attributes by
+// the colour depth.
+class CellTable {
+ public:
+  // caps: the terminal's line-drawing set; utf8: whether its character set is UTF-8.
+  CellTable(const TerminalCaps& caps, ColourDepth depth, bool utf8);
+  // The cell drawn for a character code in an attribute.
+  Cell cell(std::uint8_t ch, std::uint8_t attribute) const {
+    Cell c = glyphs_[invisible_[attribute] ? ' ' : ch];
+    c.pen = pens_[attribute];
+    return c;
+  }
+
+ private:
+  std::array<Pen, 256> pens_{};
+  std::array<bool, 256> invisible_{};
+  std::array<Cell, 256> glyphs_{};  // in the default pen
+};
+
+// A pure renderer over a grid of the terminal's size: cells and the cursor are
+// set, render() gives the bytes that bring the terminal from what it showed
+// after the last render() to the new grid. The terminal's cursor position,
+// pen, line-drawing state and cursor visibility are kept between updates, so
+// nothing is sent twice. Output translation (ONLCR) must be off: a line feed
+// moves down only.
+class Renderer {
+ public:
+  // caps: kept by reference; the grid starts blank and unknown to the terminal.
+  Renderer(const TerminalCaps& caps, int rows, int cols);
+
+  // A new grid size: everything blank, everything drawn again.
+  void resize(int rows, int cols);
+  // The terminal's state is unknown (it was stopped, another program wrote to
+  // it): the next render() repaints everything.
+  void invalidate();
+
+  // Sets a cell of the grid; rows and columns outside it are ignored.
+  void put(int row, int col, const Cell& cell);
+  // Where the cursor is to be left, and whether it is shown.
+  void set_cursor(int row, int col, bool visible);
+
+  // The bytes of the update; empty when the terminal already shows the grid.
+  const std::string& render();
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
+ private:
+  struct Span {
+    int first = 0;  // changed columns first to last - 1, none when first >= last
+    int last = 0;
+  };
+  struct ParamCache {
+    std::vector<std::string> text;
+    std::vector<std::uint8_t> known;
+  };
+
+  static bool is_blank(const Cell& cell);
+  static Cell canonical(const Cell& cell);
+  bool erasable(const Cell& cell) const;
+  const std::string& param(ParamCache& cache, const std::string& capability, int n);
+  const std::string& cup_at(int row, int col);
+  // rep's text after its character: repeats the glyph just written up to n in all.
+  const std::string& rep_suffix(int n);
+
+  void repaint_all();
+  void erase_to_end();
+  void render_row(int row);
+  void write_cell(int row, int col, const Cell& cell);
+  void move_to(int row, int col);
+  std::size_t horizontal_cost(int row, int from, int to, int& how);
+  void emit_horizontal(int row, int from, int to, int how);
+  void set_pen(const Pen& pen, bool blank);
+  void set_acs(bool on);
+  void forget_position() { at_row_ = -1; }
+
+  const TerminalCaps& caps_;
+  int rows_ = 0;
+  int cols_ = 0;
+  std::vector<Cell> want_;
+  std::vector<Cell> shown_;
+  std::vector<Span> dirty_;
+  bool all_unknown_ = true;
+  std::string out_;
+
+  // The terminal's state as the bytes sent so far left it.
+  int at_row_ = -1;  // -1: position unknown
+  int at_col_ = 0;
+  bool pen_known_ = false;
+  Pen pen_{};
+  int acs_on_ = -1;   // -1 unknown
+  int visible_ = -1;  // -1 unknown
+  int cursor_row_ = 0, cursor_col_ = 0;
+  bool cursor_visible_ = true;
+  bool sgr0_ends_acs_ = false;
+
+  ParamCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, ech_, rep_, setaf_, setab_;
+  std::vector<std::string> cup_cache_;
+  bool rep_usable_ = false;
+};
+
+}  // namespace ira::platform::terminal

@@ -1,0 +1,135 @@
+// The renderer's choice of bytes under xterm-256color: nothing for an unchanged
+// grid, the glyph alone for a cell typed at the cursor, colours sent once, and the
+// terminal's erase and repeat where they are shorter. That the bytes draw the right
+// screen is checked by the emulator tests.
+#include "platform/terminal/renderer.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/terminal/terminfo.h"
+
+namespace ira::platform::terminal {
+namespace {
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entry_ = Terminfo::load("xterm-256color", STDOUT_FILENO);
+    ASSERT_NE(entry_, nullptr);
+    caps_ = load_caps(*entry_);
+    renderer_ = std::make_unique<Renderer>(caps_, 25, 80);
+    // A screen of blanks on blue, the cursor in row 5.
+    for (int row = 0; row < 25; ++row) {
+      for (int col = 0; col < 80; ++col) renderer_->put(row, col, text_cell(U' ', kText));
+    }
+    renderer_->set_cursor(5, 10, true);
+    renderer_->render();
+  }
+
+  static constexpr Pen kText{7, 4, 0};
+  std::unique_ptr<Terminfo> entry_;
+  TerminalCaps caps_;
+  std::unique_ptr<Renderer> renderer_;
+};
+
+TEST_F(RendererTest, AnUnchangedGridSendsNothing) {
+  renderer_->put(5, 3, text_cell(U' ', kText));  // the same cell again
+  renderer_->set_cursor(5, 10, true);
+  EXPECT_EQ(renderer_->render(), "");
+}
+
+TEST_F(RendererTest, ACellTypedAtTheCursorSendsItsGlyphAlone) {
+  renderer_->put(5, 10, text_cell(U'4', kText));
+  renderer_->set_cursor(5, 11, true);
+  const std::string first = renderer_->render();
+  EXPECT_EQ(count(first, "4"), 1u) << first;
+  // The colours are in force now and the cursor stands after the digit.
+  renderer_->put(5, 11, text_cell(U'2', kText));
+  renderer_->set_cursor(5, 12, true);
+  EXPECT_EQ(renderer_->render(), "2");
+  renderer_->put(5, 11, text_cell(U' ', kText));
+  renderer_->set_cursor(5, 11, true);
+  EXPECT_EQ(renderer_->render(), "\b \b");
+}
+
+TEST_F(RendererTest, ColoursAreSentOnlyWhereTheyChange) {
+  const Pen yellow{11, 6, 0};
+  renderer_->put(2, 5, text_cell(U'a', yellow));
+  renderer_->put(9, 40, text_cell(U'b', yellow));
+  renderer_->put(9, 41, text_cell(U'c', kText));
+  renderer_->set_cursor(9, 42, true);
+  const std::string out = renderer_->render();
+  EXPECT_EQ(count(out, format_capability(caps_.setaf, 11)), 1u) << out;
+  EXPECT_EQ(count(out, format_capability(caps_.setab, 6)), 1u) << out;
+  // Back to white on blue once, and no attribute reset: nothing was turned off.
+  EXPECT_EQ(count(out, format_capability(caps_.setab, 4)), 1u) << out;
+  EXPECT_EQ(count(out, caps_.sgr0), 0u) << out;
+}
+
+TEST_F(RendererTest, BlankRunsAreErasedAndGlyphRunsRepeated) {
+  for (int col = 30; col < 80; ++col) renderer_->put(3, col, text_cell(U' ', Pen{7, 2, 0}));
+  for (int col = 10; col < 30; ++col) renderer_->put(4, col, text_cell(U' ', Pen{7, 1, 0}));
+  for (int col = 0; col < 40; ++col) renderer_->put(7, col, text_cell(U'-', kText));
+  for (int col = 0; col < 40; ++col) renderer_->put(8, col, text_cell(U'\u2550', kText));
+  renderer_->set_cursor(5, 10, true);
+  const std::string out = renderer_->render();
+  EXPECT_EQ(count(out, caps_.el), 1u) << out;
+  EXPECT_EQ(count(out, format_capability(caps_.ech, 20)), 1u) << out;
+  EXPECT_EQ(count(out, "-"), 1u) << out;
+  EXPECT_EQ(count(out, format_capability(caps_.rep, 'A', 40).substr(1)), 1u) << out;
+  // rep repeats one byte: a UTF-8 glyph is written out each time.
+  EXPECT_EQ(count(out, "\u2550"), 40u) << out;
+  EXPECT_EQ(count(out, " "), 0u) << out;
+}
+
+TEST_F(RendererTest, BlanksToTheEndOfTheScreenAreErasedAtOnce) {
+  for (int col = 40; col < 80; ++col) renderer_->put(10, col, text_cell(U' ', Pen{7, 1, 0}));
+  for (int row = 11; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) renderer_->put(row, col, text_cell(U' ', Pen{7, 1, 0}));
+  }
+  renderer_->set_cursor(5, 10, true);
+  const std::string out = renderer_->render();
+  EXPECT_EQ(count(out, caps_.ed), 1u) << out;
+  EXPECT_EQ(count(out, caps_.el), 0u) << out;
+  EXPECT_EQ(count(out, " "), 0u) << out;
+}
+
+TEST_F(RendererTest, AnInvalidatedTerminalIsRepaintedWhole) {
+  renderer_->invalidate();
+  renderer_->set_cursor(5, 10, true);
+  const std::string out = renderer_->render();
+  EXPECT_EQ(count(out, caps_.clear), 1u) << out;
+  EXPECT_EQ(count(out, caps_.cnorm), 1u) << out;
+  // Cleared in the blue of the blanks: nothing else to draw.
+  EXPECT_EQ(count(out, " "), 0u) << out;
+}
+
+// Two entries open at once each answer for themselves, delays taken out.
+TEST(Terminfo, EntriesOpenSideBySideAnswerForThemselves) {
+  const auto xterm = Terminfo::load("xterm-256color", STDOUT_FILENO);
+  const auto vt100 = Terminfo::load("vt100", STDOUT_FILENO);
+  ASSERT_NE(xterm, nullptr);
+  ASSERT_NE(vt100, nullptr);
+  EXPECT_EQ(xterm->number("colors"), 256);
+  EXPECT_EQ(vt100->number("colors"), -1);
+  EXPECT_TRUE(xterm->flag("bce"));
+  EXPECT_FALSE(vt100->flag("bce"));
+  EXPECT_EQ(vt100->text("el"), "\x1b[K");  // \E[K$<3> in the entry
+  EXPECT_EQ(xterm->text("hpa"), "\x1b[%i%p1%dG");
+  EXPECT_EQ(vt100->raw("hpa"), nullptr);
+  EXPECT_EQ(Terminfo::load("no-such-terminal-xyz", STDOUT_FILENO), nullptr);
+}
+
+}  // namespace
+}  // namespace ira::platform::terminal

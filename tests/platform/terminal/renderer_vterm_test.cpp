@@ -1,0 +1,388 @@
+// The renderer's bytes replayed by a terminal emulator (libvterm): after every
+// frame the emulated screen must show the grid the renderer was given, glyph and
+// colours per cell, and the cursor. Frames come from the calculator itself (run
+// on the virtual platform) and from random sequences, under several terminfo
+// entries, with UTF-8 glyphs and with the line-drawing set.
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "main/program.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminfo.h"
+#include "platform/virtual/virtual_platform.h"
+#include "screenlib/library.h"
+
+namespace ira::platform::terminal {
+namespace {
+
+// The DEC line-drawing characters as libvterm shows them (it draws key 0, the
+// solid block, as the digit itself).
+char32_t dec_graphic(char key) {
+  switch (key) {
+    case 'a':
+      return 0x2592;
+    case 'j':
+      return 0x2518;
+    case 'k':
+      return 0x2510;
+    case 'l':
+      return 0x250C;
+    case 'm':
+      return 0x2514;
+    case 'n':
+      return 0x253C;
+    case 'q':
+      return 0x2500;
+    case 't':
+      return 0x251C;
+    case 'u':
+      return 0x2524;
+    case 'v':
+      return 0x2534;
+    case 'w':
+      return 0x252C;
+    case 'x':
+      return 0x2502;
+    default:
+      return static_cast<unsigned char>(key);
+  }
+}
+
+char32_t decode_utf8(const Cell& cell) {
+  const auto b = [&](int i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(cell.text[i]));
+  };
+  switch (cell.length) {
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3:
+      return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default:
+      return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
+}
+
+std::string printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1B) {
+      out += "\\E";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// libvterm's screen, fed bytes as a terminal would be.
+class Emulator {
+ public:
+  Emulator(int rows, int cols) : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      auto* self = static_cast<Emulator*>(user);
+      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
+      if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = value->number;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // The first cell (or the cursor) that differs from what was asked for, in words;
+  // empty when the screen shows it all.
+  std::string difference(const std::vector<Cell>& want, int cursor_row, int cursor_col,
+                         bool cursor_visible, const TerminalCaps& caps) const {
+    for (int row = 0; row < rows_; ++row) {
+      for (int col = 0; col < cols_; ++col) {
+        const Cell& w = want[static_cast<std::size_t>(row * cols_ + col)];
+        VTermScreenCell got{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &got);
+        const char32_t glyph = w.acs ? dec_graphic(w.text[0]) : decode_utf8(w);
+        const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
+        const bool blank = glyph == U' ' && (w.pen.attrs & (Pen::kReverse | Pen::kUnderline)) == 0;
+        // A blank shows only its background.
+        const bool same =
+            shown == glyph && same_colour(got.bg, w.pen.bg, false) &&
+            (blank || (same_colour(got.fg, w.pen.fg, true) &&
+                       got.attrs.bold == ((w.pen.attrs & Pen::kBold) != 0) &&
+                       got.attrs.blink == ((w.pen.attrs & Pen::kBlink) != 0) &&
+                       got.attrs.reverse == ((w.pen.attrs & Pen::kReverse) != 0) &&
+                       (got.attrs.underline != 0) == ((w.pen.attrs & Pen::kUnderline) != 0)));
+        if (!same) {
+          return "cell (" + std::to_string(row) + ", " + std::to_string(col) + "): want U+" +
+                 hex(glyph) + " fg " + std::to_string(w.pen.fg) + " bg " +
+                 std::to_string(w.pen.bg) + " attrs " + std::to_string(w.pen.attrs) +
+                 ", the terminal shows U+" + hex(shown) + " fg " + colour_name(got.fg, true) +
+                 " bg " + colour_name(got.bg, false) + " bold " + std::to_string(got.attrs.bold) +
+                 " underline " + std::to_string(got.attrs.underline) + " blink " +
+                 std::to_string(got.attrs.blink) + " reverse " + std::to_string(got.attrs.reverse);
+        }
+      }
+    }
+    const bool can_hide = !caps.civis.empty();
+    if (can_hide && cursor_visible_ != cursor_visible) {
+      return std::string("cursor ") +
+             (cursor_visible ? "hidden, want it shown" : "shown, want it hidden");
+    }
+    if (cursor_visible || !can_hide) {
+      VTermPos at{};
+      vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
+      if (at.row != cursor_row || at.col != cursor_col) {
+        return "cursor at (" + std::to_string(at.row) + ", " + std::to_string(at.col) +
+               "), want (" + std::to_string(cursor_row) + ", " + std::to_string(cursor_col) + ")";
+      }
+      if (cursor_visible && !caps.cursor_shape.empty() &&
+          cursor_shape_ != VTERM_PROP_CURSORSHAPE_UNDERLINE) {
+        return "cursor shape " + std::to_string(cursor_shape_) + ", want the underline";
+      }
+    }
+    return {};
+  }
+
+ private:
+  static std::string hex(char32_t ch) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(ch));
+    return text;
+  }
+  static bool same_colour(const VTermColor& got, int want, bool foreground) {
+    const bool is_default =
+        foreground ? VTERM_COLOR_IS_DEFAULT_FG(&got) : VTERM_COLOR_IS_DEFAULT_BG(&got);
+    if (want == -1) return is_default;
+    return !is_default && VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == want;
+  }
+  static std::string colour_name(const VTermColor& c, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return "-1";
+    if (VTERM_COLOR_IS_INDEXED(&c)) return std::to_string(c.indexed.idx);
+    return "rgb";
+  }
+
+  int rows_, cols_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
+  int cursor_shape_ = 0;
+};
+
+struct Variant {
+  const char* term;
+  bool utf8;
+};
+
+void PrintTo(const Variant& v, std::ostream* os) {
+  *os << v.term << (v.utf8 ? ", UTF-8" : ", line-drawing set");
+}
+
+std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
+  std::string name = info.param.term;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name + (info.param.utf8 ? "_utf8" : "_line_drawing");
+}
+
+// A terminal type's capabilities, the cursor shape set as the terminal sets it,
+// and the bytes the terminal sends once at start that drawing relies on.
+class RendererVterm : public ::testing::TestWithParam<Variant> {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    entry_ = Terminfo::load(GetParam().term, STDOUT_FILENO);
+    ASSERT_NE(entry_, nullptr) << "no terminfo entry for " << GetParam().term;
+    caps_ = load_caps(*entry_);
+    if (const std::string ss = entry_->text("Ss"); !ss.empty()) {
+      caps_.cursor_shape = format_capability(ss, 3);
+    }
+    start_ = entry_->text("enacs");
+  }
+
+  ColourDepth depth() const {
+    return choose_colour_depth(caps_.colours > 0 && !caps_.setaf.empty(), caps_.colours, nullptr);
+  }
+
+  // Renders the grid, replays the bytes, and returns the first difference.
+  std::string render_and_compare(Renderer& renderer, Emulator& vt, const std::vector<Cell>& want,
+                                 int cursor_row, int cursor_col, bool visible) {
+    last_bytes_ = renderer.render();
+    vt.feed(last_bytes_);
+    return vt.difference(want, cursor_row, cursor_col, visible, caps_);
+  }
+
+  std::unique_ptr<Terminfo> entry_;
+  TerminalCaps caps_;
+  std::string start_;
+  std::string last_bytes_;
+};
+
+// The calculator's own frames: the entry screen, typing and editing, the result,
+// the printer box opening and closing, a new pass, the exit; in a terminal of the
+// screen's size and in a larger one with a margin around it.
+TEST_P(RendererVterm, CalculatorFramesShowAsPresented) {
+  const bool colour = depth() != ColourDepth::kMonochrome;
+  virt::VirtualPlatform vp(colour);
+  vp.display.set_recording(true);
+  vp.printer.set_status(0x10);  // not ready: the readiness box opens
+  console::Console con(vp.services);
+  screenlib::Library lib(con);
+  main::Program program(con, [&lib] { return lib.P_READY(); });
+  namespace key = console::key;
+  vp.keyboard.type("5").key(key::kBackspace).type("7").key(key::kLeft).key(key::kEnter);
+  vp.keyboard.type("8.0").type("30").type("p").key(key::kEscape);
+  vp.keyboard.key(key::kEnter).key(key::kEnter).type("40").type("e");
+  try {
+    program.run();
+  } catch (const virt::ScriptEnd&) {
+  }
+  const auto& frames = vp.display.frames();
+  ASSERT_GT(frames.size(), 20u);
+
+  const CellTable table(caps_, depth(), GetParam().utf8);
+  struct Layout {
+    int rows, cols, top, left;
+  };
+  for (const Layout layout : {Layout{kRows, kCols, 0, 0}, Layout{kRows + 3, kCols + 5, 1, 2}}) {
+    Renderer renderer(caps_, layout.rows, layout.cols);
+    Emulator vt(layout.rows, layout.cols);
+    vt.feed(start_);
+    std::vector<Cell> want(static_cast<std::size_t>(layout.rows * layout.cols), Cell{});
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const auto& frame = frames[f];
+      Cell margin;
+      margin.pen.bg = static_cast<std::int16_t>(margin_colour(frame.border, depth()));
+      for (int y = 0; y < layout.rows; ++y) {
+        for (int x = 0; x < layout.cols; ++x) {
+          const int r = y - layout.top, c = x - layout.left;
+          const bool inside = r >= 0 && r < kRows && c >= 0 && c < kCols;
+          const std::size_t at = static_cast<std::size_t>(2 * (r * kCols + c));
+          const Cell cell = inside ? table.cell(frame.cells[at], frame.cells[at + 1]) : margin;
+          want[static_cast<std::size_t>(y * layout.cols + x)] = cell;
+          renderer.put(y, x, cell);
+        }
+      }
+      const int cursor_row = layout.top + frame.cursor_row,
+                cursor_col = layout.left + frame.cursor_col;
+      renderer.set_cursor(cursor_row, cursor_col, frame.cursor_visible);
+      const std::string difference =
+          render_and_compare(renderer, vt, want, cursor_row, cursor_col, frame.cursor_visible);
+      ASSERT_EQ(difference, "") << "frame " << f << " of " << frames.size() << " in " << layout.rows
+                                << " x " << layout.cols
+                                << "; its bytes: " << printable(last_bytes_);
+    }
+  }
+}
+
+// Random sequences of frames: cells, runs of one cell, blank runs to the end of a
+// row, whole-screen fills, colours and attributes, cursor moves and visibility,
+// now and then a terminal whose state is unknown.
+TEST_P(RendererVterm, RandomFramesShowAsGiven) {
+  constexpr int kSequences = 400;
+  constexpr int kFramesPerSequence = 8;
+  const int colours = depth() == ColourDepth::kMonochrome ? 0 : std::min(caps_.colours, 256);
+  const bool utf8 = GetParam().utf8;
+  for (int sequence = 0; sequence < kSequences; ++sequence) {
+    std::mt19937 random(static_cast<unsigned>(sequence));
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int rows = sequence % 5 == 0 ? 6 + pick(30) : kRows;
+    const int cols = sequence % 5 == 0 ? 10 + pick(100) : kCols;
+    // A few colours, so that runs of one pen are common.
+    std::vector<int> palette = {-1};
+    for (int i = 0; i < 4 && colours > 0; ++i) palette.push_back(pick(colours));
+    auto random_pen = [&] {
+      Pen pen;
+      if (colours > 0) {
+        pen.fg = static_cast<std::int16_t>(palette[static_cast<std::size_t>(1 + pick(4))]);
+        pen.bg = static_cast<std::int16_t>(palette[static_cast<std::size_t>(1 + pick(4))]);
+        if (pick(20) == 0) pen.fg = -1;
+        if (pick(20) == 0) pen.bg = -1;
+      }
+      if (pick(4) == 0) pen.attrs = static_cast<std::uint8_t>(pick(16));
+      return pen;
+    };
+    auto random_cell = [&] {
+      const Pen pen = random_pen();
+      const int kind = pick(10);
+      if (kind < 3) return text_cell(U' ', pen);
+      if (kind < 7) return text_cell(static_cast<char32_t>('!' + pick(94)), pen);
+      if (utf8) {
+        constexpr char32_t kWide[] = {0x2550, 0x2502, 0x00E9, 0x2591, 0x03C0, 0x263A};
+        return text_cell(kWide[pick(6)], pen);
+      }
+      constexpr char kKeys[] = "aqxlkmjtuvwn0";
+      return line_drawing_cell(caps_, kKeys[pick(13)], pen);
+    };
+
+    Renderer renderer(caps_, rows, cols);
+    Emulator vt(rows, cols);
+    vt.feed(start_);
+    std::vector<Cell> want(static_cast<std::size_t>(rows * cols), Cell{});
+    auto put = [&](int row, int col, const Cell& cell) {
+      want[static_cast<std::size_t>(row * cols + col)] = cell;
+      renderer.put(row, col, cell);
+    };
+    for (int frame = 0; frame < kFramesPerSequence; ++frame) {
+      const int changes = frame == 0 ? 40 : 1 + pick(12);
+      for (int i = 0; i < changes; ++i) {
+        const int row = pick(rows), col = pick(cols);
+        const int kind = pick(20);
+        const Cell cell = random_cell();
+        if (kind < 12) {
+          put(row, col, cell);
+        } else if (kind < 17) {
+          for (int c = col, n = 1 + pick(cols); c < cols && n > 0; ++c, --n) put(row, c, cell);
+        } else if (kind < 19) {
+          const Cell blank = text_cell(U' ', random_pen());
+          for (int c = col; c < cols; ++c) put(row, c, blank);
+        } else {
+          for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) put(r, c, cell);
+          }
+        }
+      }
+      if (pick(30) == 0) renderer.invalidate();
+      const int cursor_row = pick(rows), cursor_col = pick(cols);
+      const bool visible = pick(3) != 0;
+      renderer.set_cursor(cursor_row, cursor_col, visible);
+      const std::string difference =
+          render_and_compare(renderer, vt, want, cursor_row, cursor_col, visible);
+      ASSERT_EQ(difference, "") << "sequence " << sequence << " (" << rows << " x " << cols
+                                << "), frame " << frame
+                                << "; its bytes: " << printable(last_bytes_);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, RendererVterm,
+    ::testing::Values(Variant{"xterm-256color", true}, Variant{"xterm-256color", false},
+                      Variant{"tmux-256color", true}, Variant{"tmux-256color", false},
+                      Variant{"screen", true}, Variant{"screen", false}, Variant{"linux", true},
+                      Variant{"linux", false}, Variant{"vt100", true}, Variant{"vt100", false}),
+    variant_name);
+
+}  // namespace
+}  // namespace ira::platform::terminal

@@ -29,8 +29,8 @@ void Console::clear_screen() {
 // ---- Keyboard
 
 int Console::INKEY(double seconds) {
-  // The rest of an animation's pauses, too short for a frame of its own, passes
-  // before its last frame shows: the animation keeps its length.
+  // The rest of an animation's pauses passes before the wait: the animation
+  // keeps its length.
   if (owed_pause_ > std::chrono::nanoseconds::zero()) {
     platform_.clock.idle(owed_pause_);
     owed_pause_ = std::chrono::nanoseconds::zero();
@@ -50,6 +50,13 @@ void Console::pause(int passes, std::chrono::nanoseconds per_pass) {
     platform_.clock.idle(owed_pause_);
     owed_pause_ = std::chrono::nanoseconds{0};
   }
+}
+
+void Console::finish_pause() {
+  if (owed_pause_ <= std::chrono::nanoseconds::zero()) return;
+  present();
+  platform_.clock.idle(owed_pause_);
+  owed_pause_ = std::chrono::nanoseconds{0};
 }
 
 // ---- Prompts

@@ -17,10 +17,9 @@ struct Span {
   std::int64_t first, last;
 };
 
-}  // namespace
-
-void IMBOX(console::Console& console, int top, int left, int bottom, int right,
-           std::string_view region, int delay) {
+// The restore itself, cycle by cycle.
+void implode(console::Console& console, int top, int left, int bottom, int right,
+             std::string_view region, int delay) {
   CellBuffer& cells = page0_cells(console);
   const std::int64_t t = bounded(top), l = bounded(left), b = bounded(bottom), r = bounded(right);
   if (b < t || r < l) return;
@@ -75,6 +74,14 @@ void IMBOX(console::Console& console, int top, int left, int bottom, int right,
     }
     next = std::max(next, last + 1);
   }
+}
+
+}  // namespace
+
+void IMBOX(console::Console& console, int top, int left, int bottom, int right,
+           std::string_view region, int delay) {
+  implode(console, top, left, bottom, right, region, delay);
+  console.finish_pause();
 }
 
 void IMBOX(console::Console& console, const console::Value& top, const console::Value& left,

@@ -142,13 +142,13 @@ TEST_F(ConsoleTest, TimedInkeyReturnsZeroAndKeepsLastkey) {
 // 200 ms of animation in 2 ms pauses: a frame each time 16.7 ms have built up
 // (every ninth pause, 11 frames), and the 0.2 s in full once the program next waits.
 TEST_F(ConsoleTest, AnimationPausesShowAFrameAboutEvery16msAndKeepTheirLength) {
-  const auto start = vp.clock.idle_time();
+  const auto start = vp.clock.elapsed();
   const int before = vp.display.presents();
   for (int i = 0; i < 100; ++i) con.pause(1, std::chrono::milliseconds(2));
   EXPECT_EQ(vp.display.presents() - before, 11);
   vp.keyboard.key('x');
   EXPECT_EQ(con.INKEY(0), 'x');
-  EXPECT_EQ(vp.clock.idle_time() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(vp.clock.elapsed() - start, std::chrono::milliseconds(200));
 }
 
 TEST_F(ConsoleTest, TimedInkeyCountsWholeHundredths) {

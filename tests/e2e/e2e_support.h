@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 #include "tmux_session.h"
@@ -42,6 +44,71 @@ inline int column_of(const std::string& row, const std::string& text) {
 }
 
 // True when a captured row holds nothing but blanks.
+// One cell of a capture made with escapes: its glyph and colours (256-colour
+// palette entries; -1 the terminal's default). A blank shows no foreground, so
+// its foreground is left at -1: two screens that look the same compare equal.
+struct ShownCell {
+  std::string glyph;
+  int fg = -1;
+  int bg = -1;
+  bool operator==(const ShownCell&) const = default;
+};
+
+inline void PrintTo(const ShownCell& c, std::ostream* out) {
+  *out << '"' << c.glyph << "\" " << c.fg << '/' << c.bg;
+}
+
+// The cells of every row of a capture made with escapes. An SGR stays in force
+// across rows.
+inline std::vector<std::vector<ShownCell>> shown_cells(const std::vector<std::string>& rows) {
+  std::vector<std::vector<ShownCell>> out;
+  int fg = -1;
+  int bg = -1;
+  for (const auto& row : rows) {
+    out.emplace_back();
+    for (std::size_t i = 0; i < row.size();) {
+      if (row.compare(i, 2, "\x1b[") == 0) {
+        const std::size_t end = row.find('m', i);
+        if (end == std::string::npos) break;
+        std::vector<int> params;
+        std::string number;
+        for (char c : row.substr(i + 2, end - i - 2) + ";") {
+          if (c == ';') {
+            params.push_back(number.empty() ? 0 : std::stoi(number));
+            number.clear();
+          } else {
+            number += c;
+          }
+        }
+        for (std::size_t p = 0; p < params.size(); ++p) {
+          const int v = params[p];
+          if (v == 0) fg = bg = -1;
+          if (v == 39) fg = -1;
+          if (v == 49) bg = -1;
+          if (v >= 30 && v <= 37) fg = v - 30;
+          if (v >= 90 && v <= 97) fg = v - 90 + 8;
+          if (v >= 40 && v <= 47) bg = v - 40;
+          if (v >= 100 && v <= 107) bg = v - 100 + 8;
+          if ((v == 38 || v == 48) && p + 2 < params.size() && params[p + 1] == 5) {
+            (v == 38 ? fg : bg) = params[p + 2];
+            p += 2;
+          }
+        }
+        i = end + 1;
+        continue;
+      }
+      // One cell per character: its UTF-8 continuation bytes go with it.
+      std::size_t next = i + 1;
+      while (next < row.size() && (static_cast<unsigned char>(row[next]) & 0xC0) == 0x80) ++next;
+      ShownCell cell{row.substr(i, next - i), fg, bg};
+      if (cell.glyph == " ") cell.fg = -1;
+      out.back().push_back(std::move(cell));
+      i = next;
+    }
+  }
+  return out;
+}
+
 inline bool blank(const std::string& row) {
   return row.find_first_not_of(' ') == std::string::npos;
 }

@@ -146,9 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsE2E, ::testing::ValuesIn(fault_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The rows of the readiness box and its shadow, colours included.
-std::vector<std::string> box_rows(const TmuxSession& s) {
+// The cells of the box rows, as they look.
+std::vector<std::vector<ShownCell>> box_rows(const TmuxSession& s) {
   const auto rows = s.screen(true);
-  return {rows.begin() + 8, rows.begin() + 16};
+  return shown_cells({rows.begin() + 8, rows.begin() + 16});
 }
 
 bool readiness_box_shown(const TmuxSession& s) {
@@ -159,7 +160,7 @@ bool readiness_box_shown(const TmuxSession& s) {
 // COLORS.MEM that cannot be opened, removed while the prompt shows: Y finds no
 // settings file, and the box opens in the built-in colours.
 TEST(ColorsMemE2E, GoneByTheRetryGivesTheBuiltInColours) {
-  std::vector<std::string> built_in;
+  std::vector<std::vector<ShownCell>> built_in;
   {
     TmuxSession s(printer_options(kMissingPrinter));
     ASSERT_TRUE(enter_worked_example(s));

@@ -18,41 +18,12 @@ namespace {
 using std::chrono::milliseconds;
 
 // The background of every cell of a capture made with escapes: the 256-colour
-// palette entry, or -1 for the terminal's default. An SGR stays in force across rows.
+// palette entry, or -1 for the terminal's default.
 std::vector<std::vector<int>> backgrounds(const std::vector<std::string>& rows) {
   std::vector<std::vector<int>> out;
-  int background = -1;
-  for (const auto& row : rows) {
+  for (const auto& row : shown_cells(rows)) {
     out.emplace_back();
-    for (std::size_t i = 0; i < row.size();) {
-      if (row.compare(i, 2, "\x1b[") == 0) {
-        const std::size_t end = row.find('m', i);
-        if (end == std::string::npos) break;
-        std::vector<int> params;
-        std::string number;
-        for (char c : row.substr(i + 2, end - i - 2) + ";") {
-          if (c == ';') {
-            params.push_back(number.empty() ? 0 : std::stoi(number));
-            number.clear();
-          } else {
-            number += c;
-          }
-        }
-        for (std::size_t p = 0; p < params.size(); ++p) {
-          if (params[p] == 0 || params[p] == 49) background = -1;
-          if ((params[p] == 38 || params[p] == 48) && p + 2 < params.size() && params[p + 1] == 5) {
-            if (params[p] == 48) background = params[p + 2];
-            p += 2;
-          }
-        }
-        i = end + 1;
-        continue;
-      }
-      out.back().push_back(background);
-      // One cell per character: skip UTF-8 continuation bytes.
-      ++i;
-      while (i < row.size() && (static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) ++i;
-    }
+    for (const ShownCell& cell : row) out.back().push_back(cell.bg);
   }
   return out;
 }

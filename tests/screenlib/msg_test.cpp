@@ -213,7 +213,8 @@ TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirFrames) {
   lib.MSG("Printer apparantly not ready", "Press a key when printer is ready",
           "Or press ESCAPE to abort");
   const auto closed = vp.clock.elapsed();
-  // Pause time is let pass in steps of 5 ms, so up to that much may still be owed.
+  // Pause time passes a frame (16.7 ms) at a time and the rest when the animation
+  // ends, so both take their length.
   EXPECT_NEAR(std::chrono::duration<double>(opened - start).count(), 0.1, 0.005);
   EXPECT_NEAR(std::chrono::duration<double>(closed - opened).count(), 0.2, 0.005);
 

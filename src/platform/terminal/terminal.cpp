@@ -174,7 +174,13 @@ std::optional<int> Terminal::next_key(std::optional<std::int64_t> deadline_cs) {
     int timeout_ms = -1;
     if (deadline_cs) {
       const std::int64_t left_cs = *deadline_cs - clock_.now_cs();
-      if (left_cs <= 0 && polled) return std::nullopt;
+      // Right after a read that emptied the input, a look that may not wait would
+      // find nothing worth its system call; what comes meanwhile is read at the
+      // next wait.
+      if (left_cs <= 0 && (polled || (drained_ && !decoder_.expiry_ms()))) {
+        drained_ = false;
+        return std::nullopt;
+      }
       timeout_ms = static_cast<int>(std::clamp<std::int64_t>(left_cs * 10, 0, INT_MAX));
     }
     if (const auto expiry = decoder_.expiry_ms()) {
@@ -222,6 +228,7 @@ void Terminal::read_input() {
       if (!placement_.fits && std::memchr(buffer, kCtrlC, static_cast<std::size_t>(n))) interrupt();
       const std::int64_t now = now_ms();
       for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], now);
+      drained_ = n < static_cast<ssize_t>(sizeof buffer);
       return;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -89,6 +89,7 @@ class Terminal final : public Display, public Keyboard, public Clock {
   std::unique_ptr<CellTable> table_;
   std::array<CellStyle, 256> styles_{};  // what each attribute shows (is a row empty?)
   KeyDecoder decoder_;
+  bool drained_ = false;  // the last read took all there was
   int resize_fd_ = -1;
   int rows_ = 0;
   int cols_ = 0;

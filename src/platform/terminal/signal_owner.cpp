@@ -33,6 +33,8 @@ void remember_disposition(int signal) {
 }
 
 bool ignored_at_start(int signal) {
+  // Saved now, so that taking the signal next needs no second look.
+  remember_disposition(signal);
   const Kept* k = kept(signal);
   if (k != nullptr && k->saved) return k->original.sa_handler == SIG_IGN;
   struct sigaction now {};

@@ -12,7 +12,8 @@ using SignalHandler = void (*)(int);
 // Saves the current disposition of `signal` unless it is saved already.
 void remember_disposition(int signal);
 
-// True when the saved (or, if none is saved, the current) disposition ignores `signal`.
+// Saves the disposition of `signal` unless it is saved already; true when it ignores
+// the signal.
 bool ignored_at_start(int signal);
 
 // Saves the disposition, then installs `handler` with every other signal blocked

@@ -53,15 +53,11 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   tty_ = *choice.fds;
   in_fd_ = tty_.in;
   out_fd_ = tty_.out;
-  if (const auto why = refusal(read_term_facts(out_fd_))) {
+  int load_error = 0;
+  terminfo_ = Terminfo::load(nullptr, out_fd_, &load_error);
+  if (const auto why = refusal(term_facts(terminfo_.get(), load_error))) {
     std::fprintf(stderr, "%s\n", why->c_str());
-    close_tty(tty_);
-    std::exit(EXIT_FAILURE);
-  }
-  terminfo_ = Terminfo::load(nullptr, out_fd_);
-  if (!terminfo_) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "ira60: cannot use this terminal: TERM=%s\n", term ? term : "");
+    terminfo_.reset();
     close_tty(tty_);
     std::exit(EXIT_FAILURE);
   }

@@ -31,11 +31,14 @@ std::string strip_padding(const char* capability) {
   return out;
 }
 
-std::unique_ptr<Terminfo> Terminfo::load(const char* term_name, int fd) {
+std::unique_ptr<Terminfo> Terminfo::load(const char* term_name, int fd, int* error) {
   TERMINAL* previous = cur_term;
-  int error = 0;
-  if (setupterm(term_name, fd, &error) != OK) {
-    set_curterm(previous);
+  int status = 0;
+  if (setupterm(term_name, fd, &status) != OK) {
+    // A printing terminal's entry was read before it was refused: free it too.
+    if (TERMINAL* failed = set_curterm(previous); failed != nullptr && failed != previous)
+      del_curterm(failed);
+    if (error != nullptr) *error = status;
     return nullptr;
   }
   // setupterm made the new entry current; the previous one stays current until

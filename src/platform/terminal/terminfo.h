@@ -17,8 +17,9 @@ std::string strip_padding(const char* capability);
 class Terminfo {
  public:
   // Reads the entry of `term_name` (nullptr: $TERM) for a terminal on fd; null
-  // when the entry cannot be found.
-  static std::unique_ptr<Terminfo> load(const char* term_name, int fd);
+  // when it cannot be used, with the library's reason in *error when given (1: a
+  // printing terminal, 0: no such entry, -1: no database).
+  static std::unique_ptr<Terminfo> load(const char* term_name, int fd, int* error = nullptr);
   ~Terminfo();
   Terminfo(const Terminfo&) = delete;
   Terminfo& operator=(const Terminfo&) = delete;

@@ -19,5 +19,4 @@ using CapabilityLookup = std::function<const char*(const char* name)>;
 // sequence keeps it.
 KeyTable key_table_from_terminfo(const CapabilityLookup& lookup);
 
-
 }  // namespace ira::platform::terminal

@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
-
 namespace ira::platform::terminal {
 
 TtyChoice open_tty() {
@@ -59,26 +55,18 @@ std::optional<std::pair<int, int>> window_size(int fd) {
   return std::pair<int, int>{size.ws_row, size.ws_col};
 }
 
-TermFacts read_term_facts(int fd) {
+TermFacts term_facts(const Terminfo* entry, int load_error) {
   TermFacts facts;
   facts.term = std::getenv("TERM");
   if (facts.term == nullptr || facts.term[0] == '\0') return facts;
-  TERMINAL* previous = cur_term;
-  int error = 0;
-  if (setupterm(facts.term, fd, &error) != OK) {
-    // A printing terminal is refused after its entry was read: free it too.
-    if (TERMINAL* failed = set_curterm(previous); failed != nullptr && failed != previous)
-      del_curterm(failed);
+  if (entry == nullptr) {
     // 1: found, but a printing terminal; 0: not found.
-    facts.known = facts.hardcopy = error == 1;
+    facts.known = facts.hardcopy = load_error == 1;
     return facts;
   }
   facts.known = true;
-  facts.hardcopy = tigetflag("hc") > 0;
-  const char* cup = tigetstr("cup");
-  facts.cursor_addressing = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
-  TERMINAL* looked_up = set_curterm(previous);
-  del_curterm(looked_up);
+  facts.hardcopy = entry->flag("hc");
+  facts.cursor_addressing = !entry->text("cup").empty();
   return facts;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/terminal/terminfo.h"
+
 // The terminal device the program draws on and reads from, and its modes.
 namespace ira::platform::terminal {
 
@@ -47,9 +49,9 @@ struct TermFacts {
   bool cursor_addressing = false;  // it can move the cursor to any cell (cup)
 };
 
-// What TERM's terminfo entry says about the terminal on `fd`, looked up aside
-// without sending it anything.
-TermFacts read_term_facts(int fd);
+// What TERM's terminfo entry says about the terminal: `entry` as loaded for it,
+// or nullptr with the loader's error (1: a printing terminal, 0: no entry).
+TermFacts term_facts(const Terminfo* entry, int load_error);
 
 // Why the terminal cannot be used, as one line for stderr; none when it can.
 std::optional<std::string> refusal(const TermFacts& facts);

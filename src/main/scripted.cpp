@@ -2,12 +2,12 @@
 
 #include <cctype>
 #include <chrono>
-#include <thread>
 
 #include "console/console.h"
 #include "console/format.h"
 #include "main/program.h"
 #include "main/projection.h"
+#include "platform/posix/monotonic_clock.h"
 
 namespace ira::main {
 
@@ -28,17 +28,6 @@ class NoKeyboard final : public platform::Keyboard {
     if (deadline_cs) return std::nullopt;
     return 'N';
   }
-};
-
-class SteadyClock final : public platform::Clock {
- public:
-  std::int64_t now_cs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-               .count() /
-           10;
-  }
-  void idle(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
 };
 
 class NoFiles final : public platform::Files {
@@ -102,7 +91,7 @@ std::string total_text(const Inputs& inputs) {
 bool print_report(const Inputs& inputs, platform::Printer& printer) {
   NoDisplay display;
   NoKeyboard keyboard;
-  SteadyClock clock;
+  platform::posix::MonotonicClock clock;
   NoFiles files;
   platform::Platform platform{display, keyboard, clock, printer, files};
   console::Console console(platform);

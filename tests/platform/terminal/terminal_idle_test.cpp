@@ -12,21 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix/monotonic_clock.h"
 #include "platform/terminal/terminal.h"
 
 namespace ira::platform::terminal {
 namespace {
-
-class SteadyClock final : public Clock {
- public:
-  std::int64_t now_cs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-               .count() /
-           10;
-  }
-  void idle(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
-};
 
 // Reads from the pty until `marker` has come or a second has passed.
 bool read_until(int fd, const std::string& marker) {
@@ -61,7 +51,7 @@ TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, STDERR_FILENO);
     setenv("TERM", "xterm-256color", 1);
-    SteadyClock clock;
+    posix::MonotonicClock clock;
     int status = 10;
     {
       Terminal terminal(clock);

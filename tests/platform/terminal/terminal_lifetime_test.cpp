@@ -10,23 +10,12 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
+#include "platform/posix/monotonic_clock.h"
 #include "platform/terminal/terminal.h"
 
 namespace ira::platform::terminal {
 namespace {
-
-class SteadyClock final : public Clock {
- public:
-  std::int64_t now_cs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-               .count() /
-           10;
-  }
-  void idle(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
-};
 
 void users_handler(int) {}
 
@@ -59,7 +48,7 @@ TEST(TerminalLifetime, EverySignalDispositionComesBack) {
       before[i] = a.sa_handler;
     }
     {
-      SteadyClock clock;
+      posix::MonotonicClock clock;
       Terminal terminal(clock);
     }
     int changed = 0;

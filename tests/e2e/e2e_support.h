@@ -109,6 +109,14 @@ inline std::vector<std::vector<ShownCell>> shown_cells(const std::vector<std::st
   return out;
 }
 
+// True when the printer readiness box stands in the middle of the screen.
+inline bool readiness_box_shown(const TmuxSession& s) {
+  return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
+         column_of(s.row(10), "Press a key when printer is ready") == 23 &&
+         column_of(s.row(11), "Or press ESCAPE to abort") == 23 &&
+         column_of(s.row(13), "Press a key...") == 23;
+}
+
 inline bool blank(const std::string& row) {
   return row.find_first_not_of(' ') == std::string::npos;
 }

@@ -152,11 +152,6 @@ std::vector<std::vector<ShownCell>> box_rows(const TmuxSession& s) {
   return shown_cells({rows.begin() + 8, rows.begin() + 16});
 }
 
-bool readiness_box_shown(const TmuxSession& s) {
-  return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
-         column_of(s.row(13), "Press a key...") == 23;
-}
-
 // COLORS.MEM that cannot be opened, removed while the prompt shows: Y finds no
 // settings file, and the box opens in the built-in colours.
 TEST(ColorsMemE2E, GoneByTheRetryGivesTheBuiltInColours) {

@@ -245,10 +245,7 @@ TEST_F(PdfE2E, MissingDirectoryShowsTheReadinessBox) {
   TmuxSession s(printer_options("pdf:/nonexistent-ira60-dir/report.pdf"));
   ASSERT_TRUE(enter_worked_example(s));
   s.type("p");
-  ASSERT_TRUE(s.wait_until([&] {
-    return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
-           column_of(s.row(13), "Press a key...") == 23;
-  })) << s.row(9);
+  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << s.row(9);
   s.keys("Escape");
   ASSERT_TRUE(s.wait_until([&] { return !contains(s.row(9), "Printer apparantly"); }));
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-ira60-dir"));

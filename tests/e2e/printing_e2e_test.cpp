@@ -254,10 +254,7 @@ TEST(PrintingE2E, MissingPrinterShowsTheReadinessBoxAndEscapeGivesUp) {
   TmuxSession s(printer_options("/nonexistent-dir/x"));
   ASSERT_TRUE(enter_worked_example(s));
   s.type("p");
-  ASSERT_TRUE(s.wait_until([&] {
-    return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
-           column_of(s.row(13), "Press a key...") == 23;
-  })) << s.row(9);
+  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << s.row(9);
   s.keys("Escape");
   ASSERT_TRUE(s.wait_until([&] { return !contains(s.row(9), "Printer apparantly"); })) << s.row(9);
   // A new pass: the contribution field is being edited again with the old values.

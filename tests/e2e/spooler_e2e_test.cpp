@@ -33,13 +33,6 @@ bool final_choice_shown(const TmuxSession& s) {
   return column_of(s.row(23), "Enter [E] to EXIT or [N] for NEW Value") == 15;
 }
 
-bool readiness_box_shown(const TmuxSession& s) {
-  return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
-         column_of(s.row(10), "Press a key when printer is ready") == 23 &&
-         column_of(s.row(11), "Or press ESCAPE to abort") == 23 &&
-         column_of(s.row(13), "Press a key...") == 23;
-}
-
 // The whole screen, for failure messages.
 std::string dump(const TmuxSession& s) {
   std::string text;

@@ -62,10 +62,7 @@ TEST(TerminalE2E, WorkedExamplePrinterBoxAndReportAt80x24) {
   EXPECT_EQ(s.format("#{cursor_y},#{cursor_x}"), "23,66");
 
   s.type("p");
-  ASSERT_TRUE(s.wait_until([&] {
-    return column_of(s.row(9), "Printer apparantly not ready") == 23 &&
-           column_of(s.row(13), "Press a key...") == 23;
-  })) << s.row(9);
+  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << s.row(9);
   std::filesystem::create_directory(dir / "spool");
   s.keys("Space");
   ASSERT_TRUE(s.wait_until([&] {

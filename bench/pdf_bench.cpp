@@ -137,7 +137,10 @@ int print_with_module(const char* module, const char* in, const char* out, bool 
     return 1;
   }
   auto* make = reinterpret_cast<decltype(&ira60_pdf_printer)>(dlsym(handle, "ira60_pdf_printer"));
-  ira::platform::Printer* printer = make(out);
+  const ira60_printer_ops* ops = nullptr;
+  ira60_printer* made = make(out, &ops);
+  const std::unique_ptr<ira::platform::Printer> printer =
+      ira::platform::posix::adopt_module_printer(ops, made);
   const double load_ms = ms_since(start);
   double doc_ms[2] = {0, 0};
   for (int i = 0; i < (twice ? 2 : 1); ++i) {
@@ -147,7 +150,6 @@ int print_with_module(const char* module, const char* in, const char* out, bool 
     if (!printer->end_job()) return 1;
     doc_ms[i] = ms_since(doc_start);
   }
-  delete printer;
   std::printf("%f %f %f\n", load_ms, doc_ms[0], doc_ms[1]);
   return 0;
 }

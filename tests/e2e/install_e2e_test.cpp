@@ -111,9 +111,11 @@ TEST_F(InstalledE2E, SpoolerModuleIsInstalledReadableNotRunnable) {
 TEST_F(InstalledE2E, ModuleExportsOnlyItsEntryPoints) {
   const std::string symbols = run("nm -D --defined-only --format=just-symbols " + quote(module()));
   EXPECT_EQ(symbols, "ira60_spooler_has_default\nira60_spooler_printer\n");
-  // One C++ runtime in the process: the program takes it shared, as the module does.
-  EXPECT_TRUE(contains(run("readelf -d " + quote(program())), "[libstdc++.so.6]"));
-  EXPECT_TRUE(contains(run("readelf -d " + quote(module())), "[libstdc++.so.6]"));
+  // Each carries its C++ runtime inside, as the other does, and shows none of it:
+  // only the C entry points cross between them.
+  EXPECT_FALSE(contains(run("readelf -d " + quote(program())), "libstdc++"));
+  EXPECT_FALSE(contains(run("readelf -d " + quote(module())), "libstdc++"));
+  EXPECT_FALSE(contains(symbols, "_Z"));
 }
 
 // The installed program against a private spooler whose queue prints to a listener.

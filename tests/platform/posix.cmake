@@ -4,6 +4,8 @@ list(APPEND PLATFORM_TEST_SOURCES
   posix/files_test.cpp
   posix/lp_status_test.cpp
   posix/path_printer_test.cpp
+  posix/printer_abi_test.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/posix/printer_ops.cpp
   posix/printer_factory_test.cpp
   posix/temp_dir.h)
 list(APPEND PLATFORM_TEST_LIBS ira_platform_posix)

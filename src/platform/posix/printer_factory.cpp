@@ -88,8 +88,12 @@ const SpoolerModule& spooler_module() {
 
 std::unique_ptr<Printer> spooler_printer(const SpoolerTarget& target) {
   const SpoolerModule& module = spooler_module();
-  if (module.make != nullptr)
-    return std::unique_ptr<Printer>(module.make(target.queue.c_str(), target.raw ? 1 : 0));
+  if (module.make != nullptr) {
+    const ira60_printer_ops* ops = nullptr;
+    ira60_printer* made = module.make(target.queue.c_str(), target.raw ? 1 : 0, &ops);
+    if (auto printer = adopt_module_printer(ops, made)) return printer;
+    return std::make_unique<NoSpoolerPrinter>("the spooler module could not make a printer");
+  }
   return std::make_unique<NoSpoolerPrinter>("printing through the spooler needs its module: " +
                                             module.problem);
 }
@@ -109,7 +113,12 @@ PdfModule load_pdf_module() {
 
 std::unique_ptr<Printer> pdf_printer(const std::string& path) {
   static const PdfModule module = load_pdf_module();
-  if (module.make != nullptr) return std::unique_ptr<Printer>(module.make(path.c_str()));
+  if (module.make != nullptr) {
+    const ira60_printer_ops* ops = nullptr;
+    ira60_printer* made = module.make(path.c_str(), &ops);
+    if (auto printer = adopt_module_printer(ops, made)) return printer;
+    return std::make_unique<NoSpoolerPrinter>("the PDF module could not make a printer");
+  }
   return std::make_unique<NoSpoolerPrinter>("printing to PDF needs its module: " + module.problem);
 }
 

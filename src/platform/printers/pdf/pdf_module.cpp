@@ -7,8 +7,15 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) ira::platform::Printer* ira60_pdf_printer(const char* path) {
-  return new ira::platform::pdf::PdfPrinter(path, ira::platform::pdf::system_paper());
+__attribute__((visibility("default"))) ira60_printer* ira60_pdf_printer(
+    const char* path, const ira60_printer_ops** ops) {
+  using namespace ira::platform;
+  *ops = posix::printer_ops();
+  try {
+    return posix::printer_handle(new pdf::PdfPrinter(path, pdf::system_paper()));
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 }  // extern "C"

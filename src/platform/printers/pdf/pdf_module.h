@@ -1,12 +1,13 @@
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/posix/printer_abi.h"
 
-// The entry point of the PDF printer module. The printer is created and destroyed
-// inside the module (its destructor is virtual); only plain values cross over.
+// The entry point of the PDF printer module. The printer is made, driven and
+// destroyed inside the module, through its C operations; only plain values cross.
 extern "C" {
-// A printer writing a PDF document to `path`, on the system's paper size.
-ira::platform::Printer* ira60_pdf_printer(const char* path);
+// A printer writing a PDF document to `path`, on the system's paper size; its
+// operations in *ops.
+ira60_printer* ira60_pdf_printer(const char* path, const ira60_printer_ops** ops);
 }
 
 namespace ira::platform::pdf {

@@ -47,7 +47,8 @@ std::uint8_t PdfPrinter::status() {
 std::string PdfPrinter::not_ready_reason() {
   const std::string dir = directory_of(path_);
   if (!is_directory(dir)) return "the directory " + dir + " does not exist";
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) return "the directory " + dir + " may not be written";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    return "the directory " + dir + " may not be written";
   if (path_.ends_with('/') || is_directory(path_)) return path_ + " is a directory";
   return {};
 }

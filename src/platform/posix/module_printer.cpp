@@ -1,0 +1,48 @@
+// The program's side of the printer interface: a Printer over a module's C
+// functions.
+#include <string>
+
+#include "platform/posix/printer_abi.h"
+
+namespace ira::platform::posix {
+namespace {
+
+class ModulePrinter final : public Printer {
+ public:
+  ModulePrinter(const ira60_printer_ops* ops, ira60_printer* printer)
+      : ops_(ops), printer_(printer) {}
+  ~ModulePrinter() override { ops_->destroy(printer_); }
+  ModulePrinter(const ModulePrinter&) = delete;
+  ModulePrinter& operator=(const ModulePrinter&) = delete;
+
+  std::uint8_t status() override { return ops_->status(printer_); }
+  void begin_job() override { ops_->begin_job(printer_); }
+  PrinterWrite write(std::span<const std::uint8_t> bytes) override {
+    int result = 2;
+    const std::size_t written = ops_->write(printer_, bytes.data(), bytes.size(), &result);
+    return {written, result == 0   ? PrinterWrite::Status::kOk
+                     : result == 1 ? PrinterWrite::Status::kAgain
+                                   : PrinterWrite::Status::kFailed};
+  }
+  bool end_job() override { return ops_->end_job(printer_) != 0; }
+  std::string not_ready_reason() override {
+    const std::size_t length = ops_->not_ready_reason(printer_, nullptr, 0);
+    std::string reason(length, '\0');
+    ops_->not_ready_reason(printer_, reason.data(), length + 1);
+    return reason;
+  }
+
+ private:
+  const ira60_printer_ops* ops_;
+  ira60_printer* printer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> adopt_module_printer(const ira60_printer_ops* ops,
+                                              ira60_printer* printer) {
+  if (ops == nullptr || printer == nullptr) return nullptr;
+  return std::make_unique<ModulePrinter>(ops, printer);
+}
+
+}  // namespace ira::platform::posix

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+
+// The plain C interface between the program and its printer modules. Each side
+// keeps its C++ runtime inside, linked in and hidden, so nothing of C++ crosses:
+// a module's printer is an opaque handle, driven through a table of C functions.
+extern "C" {
+
+struct ira60_printer;
+
+struct ira60_printer_ops {
+  // The PC printer status byte.
+  std::uint8_t (*status)(ira60_printer* printer);
+  void (*begin_job)(ira60_printer* printer);
+  // Bytes accepted from the start; *result is 0 (all well), 1 (try the rest
+  // later) or 2 (the printer failed).
+  std::size_t (*write)(ira60_printer* printer, const std::uint8_t* bytes, std::size_t size,
+                       int* result);
+  // 1 when the job was ended, 0 when that failed (calling again retries it).
+  int (*end_job)(ira60_printer* printer);
+  // Copies why the printer is not ready, NUL-ended and cut to `size`; returns the
+  // length of the whole reason.
+  std::size_t (*not_ready_reason)(ira60_printer* printer, char* text, std::size_t size);
+  void (*destroy)(ira60_printer* printer);
+};
+
+}  // extern "C"
+
+namespace ira::platform::posix {
+
+// Module side: the handle and operations of a printer made inside the module.
+ira60_printer* printer_handle(Printer* printer);
+const ira60_printer_ops* printer_ops();
+
+// Program side: a Printer that drives a module's printer and destroys it at the
+// end; nullptr when the module gave none.
+std::unique_ptr<Printer> adopt_module_printer(const ira60_printer_ops* ops, ira60_printer* printer);
+
+}  // namespace ira::platform::posix

@@ -1,0 +1,85 @@
+// The module's side of the printer interface: C functions over a Printer made in
+// the module. No exception leaves the module.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/posix/pc_status.h"
+#include "platform/posix/printer_abi.h"
+
+namespace ira::platform::posix {
+namespace {
+
+Printer* of(ira60_printer* printer) {
+  return reinterpret_cast<Printer*>(printer);
+}
+
+std::uint8_t status(ira60_printer* printer) noexcept {
+  try {
+    return of(printer)->status();
+  } catch (...) {
+    return kPcNoPrinter;
+  }
+}
+
+void begin_job(ira60_printer* printer) noexcept {
+  try {
+    of(printer)->begin_job();
+  } catch (...) {
+  }
+}
+
+std::size_t write(ira60_printer* printer, const std::uint8_t* bytes, std::size_t size,
+                  int* result) noexcept {
+  try {
+    const PrinterWrite done = of(printer)->write(std::span(bytes, size));
+    *result = done.status == PrinterWrite::Status::kOk      ? 0
+              : done.status == PrinterWrite::Status::kAgain ? 1
+                                                            : 2;
+    return std::min(done.written, size);
+  } catch (...) {
+    *result = 2;
+    return 0;
+  }
+}
+
+int end_job(ira60_printer* printer) noexcept {
+  try {
+    return of(printer)->end_job() ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::size_t not_ready_reason(ira60_printer* printer, char* text, std::size_t size) noexcept {
+  try {
+    const std::string reason = of(printer)->not_ready_reason();
+    if (size > 0) {
+      const std::size_t n = std::min(reason.size(), size - 1);
+      std::memcpy(text, reason.data(), n);
+      text[n] = '\0';
+    }
+    return reason.size();
+  } catch (...) {
+    if (size > 0) text[0] = '\0';
+    return 0;
+  }
+}
+
+void destroy(ira60_printer* printer) noexcept {
+  delete of(printer);
+}
+
+constexpr ira60_printer_ops kOps = {status, begin_job, write, end_job, not_ready_reason, destroy};
+
+}  // namespace
+
+ira60_printer* printer_handle(Printer* printer) {
+  return reinterpret_cast<ira60_printer*>(printer);
+}
+
+const ira60_printer_ops* printer_ops() {
+  return &kOps;
+}
+
+}  // namespace ira::platform::posix

@@ -24,9 +24,9 @@ constexpr std::string_view kPdf = "pdf";
 
 // A printer whose module is missing (a spooler queue, a PDF document): never
 // ready, and says why.
-class NoSpoolerPrinter final : public Printer {
+class MissingModulePrinter final : public Printer {
  public:
-  explicit NoSpoolerPrinter(std::string reason) : reason_(std::move(reason)) {}
+  explicit MissingModulePrinter(std::string reason) : reason_(std::move(reason)) {}
   std::uint8_t status() override { return kPcNoPrinter; }
   PrinterWrite write(std::span<const std::uint8_t>) override {
     return {0, PrinterWrite::Status::kFailed};
@@ -81,6 +81,14 @@ SpoolerModule load_spooler_module() {
   return spooler;
 }
 
+// The printer a module made, or, when it made none, one that is never ready.
+std::unique_ptr<Printer> made_printer(const ira60_printer_ops* ops, ira60_printer* made,
+                                      const char* module_name) {
+  if (auto printer = adopt_module_printer(ops, made)) return printer;
+  return std::make_unique<MissingModulePrinter>(std::string("the ") + module_name +
+                                                " module could not make a printer");
+}
+
 const SpoolerModule& spooler_module() {
   static const SpoolerModule module = load_spooler_module();
   return module;
@@ -91,11 +99,10 @@ std::unique_ptr<Printer> spooler_printer(const SpoolerTarget& target) {
   if (module.make != nullptr) {
     const ira60_printer_ops* ops = nullptr;
     ira60_printer* made = module.make(target.queue.c_str(), target.raw ? 1 : 0, &ops);
-    if (auto printer = adopt_module_printer(ops, made)) return printer;
-    return std::make_unique<NoSpoolerPrinter>("the spooler module could not make a printer");
+    return made_printer(ops, made, "spooler");
   }
-  return std::make_unique<NoSpoolerPrinter>("printing through the spooler needs its module: " +
-                                            module.problem);
+  return std::make_unique<MissingModulePrinter>("printing through the spooler needs its module: " +
+                                                module.problem);
 }
 
 // The PDF printer module's entry point, loaded once; `make` is nullptr when the
@@ -116,10 +123,10 @@ std::unique_ptr<Printer> pdf_printer(const std::string& path) {
   if (module.make != nullptr) {
     const ira60_printer_ops* ops = nullptr;
     ira60_printer* made = module.make(path.c_str(), &ops);
-    if (auto printer = adopt_module_printer(ops, made)) return printer;
-    return std::make_unique<NoSpoolerPrinter>("the PDF module could not make a printer");
+    return made_printer(ops, made, "PDF");
   }
-  return std::make_unique<NoSpoolerPrinter>("printing to PDF needs its module: " + module.problem);
+  return std::make_unique<MissingModulePrinter>("printing to PDF needs its module: " +
+                                                module.problem);
 }
 
 // Device nodes are made by the system, never by the program: a missing one is a

@@ -6,15 +6,13 @@
 
 #include <utility>
 
+#include "platform/posix/pc_status.h"
 #include "platform/printers/pdf/line_form.h"
 #include "platform/printers/pdf/pdf_document.h"
 
 namespace ira::platform::pdf {
 
 namespace {
-
-constexpr std::uint8_t kReady = 0x90;
-constexpr std::uint8_t kNoPrinter = 0x08;  // busy, off line, I/O error
 
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -37,11 +35,7 @@ PdfPrinter::~PdfPrinter() {
 }
 
 std::uint8_t PdfPrinter::status() {
-  const std::string dir = directory_of(path_);
-  if (!is_directory(dir) || ::access(dir.c_str(), W_OK | X_OK) != 0) return kNoPrinter;
-  // A directory at the path could never be replaced by the document.
-  if (path_.ends_with('/') || is_directory(path_)) return kNoPrinter;
-  return kReady;
+  return not_ready_reason().empty() ? posix::kPcReady : posix::kPcNoPrinter;
 }
 
 std::string PdfPrinter::not_ready_reason() {
@@ -49,6 +43,7 @@ std::string PdfPrinter::not_ready_reason() {
   if (!is_directory(dir)) return "the directory " + dir + " does not exist";
   if (::access(dir.c_str(), W_OK | X_OK) != 0)
     return "the directory " + dir + " may not be written";
+  // A directory at the path could never be replaced by the document.
   if (path_.ends_with('/') || is_directory(path_)) return path_ + " is a directory";
   return {};
 }

@@ -12,6 +12,7 @@ list(APPEND PLATFORM_TEST_LIBS ira_platform_posix)
 if(CUPS_FOUND)
   list(APPEND PLATFORM_TEST_SOURCES
     posix/cups_printer_test.cpp
+    posix/cups_jobs.h
     posix/cups_server.cpp posix/cups_server.h)
   list(APPEND PLATFORM_TEST_LIBS ira_platform_cups)
   list(APPEND PLATFORM_TEST_MODULES ira60_spooler)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cups_jobs.h"
 #include "cups_server.h"
 #include "platform/posix/path_printer.h"
 #include "platform/posix/printer_factory.h"
@@ -96,25 +97,6 @@ class CupsPrinterTest : public ::testing::Test {
     return jobs;
   }
 
-  // The document format the job was submitted with, as the server recorded it.
-  static std::string format_of(int job_id) {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER,
-                                1, 5000, nullptr);
-    if (http == nullptr) return "(no connection)";
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    ipp_attribute_t* format =
-        ippFindAttribute(response, "document-format-supplied", IPP_TAG_MIMETYPE);
-    std::string text = format != nullptr ? ippGetString(format, 0, nullptr) : "(none)";
-    ippDelete(response);
-    httpClose(http);
-    return text;
-  }
-
   // Hands the report to the printer as one job, in a few writes.
   static bool print(Printer& printer, std::string_view report) {
     printer.begin_job();
@@ -144,7 +126,7 @@ TEST_F(CupsPrinterTest, RawQueueGetsTheBytesUnchangedAsOneJob) {
   EXPECT_TRUE(received[0] == report) << "received " << received[0].size() << " bytes";
   const std::vector<int> jobs = jobs_of("Q");
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(format_of(jobs[0]), "application/vnd.cups-raw");
+  EXPECT_EQ(testing::document_format(jobs[0]), "application/vnd.cups-raw");
 }
 
 TEST_F(CupsPrinterTest, PlainTextJobIsDelivered) {
@@ -156,7 +138,7 @@ TEST_F(CupsPrinterTest, PlainTextJobIsDelivered) {
   EXPECT_FALSE(received[0].empty());
   const std::vector<int> jobs = jobs_of("Q");
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(format_of(jobs[0]), "text/plain");
+  EXPECT_EQ(testing::document_format(jobs[0]), "text/plain");
 }
 
 TEST_F(CupsPrinterTest, StoppedOrRefusingQueueIsNotReadyUntilReleased) {

@@ -18,6 +18,7 @@
 
 #include <sstream>
 
+#include "cups_jobs.h"
 #include "cups_server.h"
 #endif
 
@@ -110,25 +111,6 @@ TEST(PrinterFactory, SpoolerValuesGiveASpoolerPrinterNotAFile) {
 }
 
 #ifdef IRA60_HAVE_CUPS
-// The document format of a job, as the spooler recorded it.
-std::string document_format(int job_id) {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
-                              5000, nullptr);
-  if (http == nullptr) return "(no connection)";
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-               cupsUser());
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  ipp_attribute_t* format =
-      ippFindAttribute(response, "document-format-supplied", IPP_TAG_MIMETYPE);
-  std::string text = format != nullptr ? ippGetString(format, 0, nullptr) : "(none)";
-  ippDelete(response);
-  httpClose(http);
-  return text;
-}
-
 // "cups" and "cups-raw" print to the spooler's default queue, as text and as raw bytes.
 TEST(PrinterFactory, BareSpoolerValuesPrintToTheDefaultQueueAsTextOrRaw) {
   if (const std::string why = testing::cups_unavailable_reason(); !why.empty()) {
@@ -171,8 +153,8 @@ TEST(PrinterFactory, BareSpoolerValuesPrintToTheDefaultQueueAsTextOrRaw) {
     if (line.starts_with("Q-")) jobs.push_back(std::atoi(line.c_str() + 2));
   std::sort(jobs.begin(), jobs.end());
   ASSERT_EQ(jobs.size(), 2u);
-  EXPECT_EQ(document_format(jobs[0]), cases[0].format);
-  EXPECT_EQ(document_format(jobs[1]), cases[1].format);
+  EXPECT_EQ(testing::document_format(jobs[0]), cases[0].format);
+  EXPECT_EQ(testing::document_format(jobs[1]), cases[1].format);
 
   unsetenv("CUPS_SERVER");
   if (!home.empty()) setenv("HOME", home.c_str(), 1);

@@ -1,7 +1,5 @@
 // The terminal as the clock of animation pauses, on a real pseudo-terminal.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 
 #include "platform/posix/monotonic_clock.h"
 #include "platform/terminal/terminal.h"
+#include "pty_child.h"
 
 namespace ira::platform::terminal {
 namespace {
@@ -38,19 +37,10 @@ bool read_until(int fd, const std::string& marker) {
 // keys: the pause reads each byte as it arrives. Had it slept, both would be read
 // together afterwards and taken for Alt and the letter.
 TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
-  int master = -1, slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
-    setenv("TERM", "xterm-256color", 1);
+  const testing::PtyChild child = testing::fork_on_pty();
+  ASSERT_GE(child.pid, 0);
+  const int master = child.master;
+  if (child.pid == 0) {
     posix::MonotonicClock clock;
     int status = 10;
     {
@@ -67,21 +57,11 @@ TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
     }
     _exit(status);
   }
-  close(slave);
   ASSERT_TRUE(read_until(master, "<pausing>"));
   ASSERT_EQ(write(master, "\x1b", 1), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(write(master, "x", 1), 1);
-  // Drain what the terminal writes so that the child never blocks on output.
-  std::thread drain([master] {
-    char buffer[4096];
-    while (read(master, buffer, sizeof buffer) > 0) {
-    }
-  });
-  int status = 0;
-  waitpid(pid, &status, 0);
-  drain.join();  // ends once the child has gone: the pty reads fail then
-  close(master);
+  const int status = testing::drain_until_exit(child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the Escape and the letter were read as one Alt key";
 }

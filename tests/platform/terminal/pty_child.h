@@ -1,0 +1,58 @@
+#pragma once
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+// A child process on a pseudo-terminal of its own, for tests of the terminal as
+// a program meets it.
+namespace ira::platform::terminal::testing {
+
+struct PtyChild {
+  pid_t pid = -1;   // 0 in the child; -1 when no pty or process could be made
+  int master = -1;  // the parent's side of the pty
+};
+
+// Forks a child whose standard input and output are a new 80 x 25 pty (standard
+// error goes to /dev/null) and whose TERM is xterm-256color.
+inline PtyChild fork_on_pty() {
+  PtyChild child;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&child.master, &slave, nullptr, nullptr, &size) != 0) return child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    close(child.master);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDERR_FILENO);
+    setenv("TERM", "xterm-256color", 1);
+    return child;
+  }
+  close(slave);
+  return child;
+}
+
+// Reads and drops what the child writes, so that it never blocks on output,
+// until it has ended; returns its wait status.
+inline int drain_until_exit(const PtyChild& child) {
+  std::thread drain([master = child.master] {
+    char buffer[4096];
+    while (read(master, buffer, sizeof buffer) > 0) {
+    }
+  });
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  drain.join();  // ends once the child has gone: the pty reads fail then
+  close(child.master);
+  return status;
+}
+
+}  // namespace ira::platform::terminal::testing

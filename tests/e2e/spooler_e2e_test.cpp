@@ -57,9 +57,7 @@ class SpoolerE2E : public ::testing::Test {
     server_ = std::make_unique<CupsServer>();
     std::string error;
     ASSERT_TRUE(server_->start(&error)) << error;
-    const auto added = server_->client(
-        "lpadmin", {"-p", kQueue, "-E", "-v", "socket://127.0.0.1:" + std::to_string(sink_.port()),
-                    "-m", "raw"});
+    const auto added = server_->add_raw_queue(kQueue, sink_.port());
     ASSERT_EQ(added.exit_code, 0) << added.output << server_->log();
   }
 

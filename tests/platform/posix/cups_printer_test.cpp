@@ -75,9 +75,7 @@ class CupsPrinterTest : public ::testing::Test {
   }
 
   void add_queue(const std::string& name, const ByteSink& sink) {
-    const auto added = server_->client(
-        "lpadmin",
-        {"-p", name, "-E", "-v", "socket://127.0.0.1:" + std::to_string(sink.port()), "-m", "raw"});
+    const auto added = server_->add_raw_queue(name, sink.port());
     ASSERT_EQ(added.exit_code, 0) << added.output << server_->log();
   }
 

@@ -212,6 +212,11 @@ void CupsServer::thaw() {
   frozen_ = false;
 }
 
+CommandResult CupsServer::add_raw_queue(const std::string& name, int port) const {
+  return client("lpadmin", {"-p", name, "-E", "-v", "socket://127.0.0.1:" + std::to_string(port),
+                            "-m", "raw"});
+}
+
 CommandResult CupsServer::client(const std::string& program,
                                  const std::vector<std::string>& args) const {
   // The tools take the server from the environment, as the printer does.

@@ -62,6 +62,9 @@ class CupsServer {
   // Runs a client program of the spooler (lpadmin, lpstat, cupsenable, ...)
   // against this server.
   CommandResult client(const std::string& program, const std::vector<std::string>& args) const;
+  // Adds a raw queue, enabled and accepting jobs, that prints to a listener on
+  // the loopback port.
+  CommandResult add_raw_queue(const std::string& name, int port) const;
   // The server's error log, for failure messages.
   std::string log() const;
 

@@ -126,9 +126,7 @@ TEST(PrinterFactory, BareSpoolerValuesPrintToTheDefaultQueueAsTextOrRaw) {
   unsetenv("LPDEST");
   unsetenv("PRINTER");
   cupsSetServer(nullptr);
-  const auto added = server.client(
-      "lpadmin",
-      {"-p", "Q", "-E", "-v", "socket://127.0.0.1:" + std::to_string(sink.port()), "-m", "raw"});
+  const auto added = server.add_raw_queue("Q", sink.port());
   ASSERT_EQ(added.exit_code, 0) << added.output << server.log();
   ASSERT_EQ(server.client("lpadmin", {"-d", "Q"}).exit_code, 0);
 

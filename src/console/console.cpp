@@ -31,10 +31,7 @@ void Console::clear_screen() {
 int Console::INKEY(double seconds) {
   // The rest of an animation's pauses passes before the wait: the animation
   // keeps its length.
-  if (owed_pause_ > std::chrono::nanoseconds::zero()) {
-    platform_.clock.idle(owed_pause_);
-    owed_pause_ = std::chrono::nanoseconds::zero();
-  }
+  finish_pause();
   return keyboard_.INKEY(seconds);
 }
 
@@ -46,9 +43,7 @@ void Console::pause(int passes, std::chrono::nanoseconds per_pass) {
   owed_pause_ += passes * per_pass;
   if (owed_pause_ >= kFrameInterval) {
     poll_keyboard();
-    present();
-    platform_.clock.idle(owed_pause_);
-    owed_pause_ = std::chrono::nanoseconds{0};
+    finish_pause();
   }
 }
 

@@ -156,8 +156,9 @@ class Console {
   // An animation pause of `passes` passes of `per_pass` each: collects keys, shows
   // the screen when enough time has built up, lets the time pass.
   void pause(int passes, std::chrono::nanoseconds per_pass);
-  // Ends an animation: the frame it ends on is shown and the rest of its pause
-  // time, too short for a frame of its own, passes, so it keeps its length.
+  // Shows the screen and lets the pause time built up pass. An animation ends
+  // with it, so that the rest of its pauses, too short for a frame of its own,
+  // passes too and it keeps its length.
   void finish_pause();
   // Called on every pause with its number of passes (tests record frames with it).
   void set_pause_observer(std::function<void(int passes)> observer) {

@@ -2,6 +2,7 @@
 // table, insert mode and its indicator, undo, Escape and validity conditions.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "console/characters.h"
 #include "console/console.h"
@@ -220,74 +221,20 @@ class FieldEditor {
     acted_ = false;
     if (key >= 32 && key <= 255) return type(key, first_key);
     acted_ = true;
+    if (const auto how = leaving_by(key)) return *how;
+    acted_ = moved_by(key) || edited_by(key);
+    return Leave::kNone;
+  }
+
+  // How a key of the table leaves the field; nothing for the other keys.
+  static std::optional<Leave> leaving_by(int key) {
     switch (key) {
       case key::kEnter:
         return Leave::kForward;
       case key::kEscape:
         return Leave::kEscape;
-      case key::kLeft: {
-        const std::size_t p = previous_before(pos_);
-        if (p != std::string::npos) pos_ = p;
-        return Leave::kNone;
-      }
-      case key::kRight: {
-        const std::size_t n = next_from(pos_ + 1);
-        if (n < buf_.size()) pos_ = n;
-        return Leave::kNone;
-      }
-      case key::kHome:
-        pos_ = first();
-        return Leave::kNone;
-      case key::kEnd: {
-        std::size_t after = 0;
-        for (std::size_t i = 0; i < buf_.size(); ++i)
-          if (is_placeholder(i) && buf_[i] != ' ') after = i + 1;
-        pos_ = std::min(next_from(after), last());
-        return Leave::kNone;
-      }
-      case key::kCtrlLeft: {
-        std::size_t p = pos_;
-        while (p > 0 && !is_word_char(p - 1)) --p;
-        while (p > 0 && is_word_char(p - 1)) --p;
-        pos_ = std::min(next_from(p), last());
-        return Leave::kNone;
-      }
-      case key::kCtrlRight: {
-        std::size_t p = pos_;
-        while (p < buf_.size() && is_word_char(p)) ++p;
-        while (p < buf_.size() && !is_word_char(p)) ++p;
-        pos_ = std::min(next_from(p), last());
-        return Leave::kNone;
-      }
-      case key::kBackspace: {
-        const std::size_t p = previous_before(pos_);
-        if (p == std::string::npos) return Leave::kNone;
-        pos_ = p;
-        delete_at(pos_);
-        return Leave::kNone;
-      }
-      case key::kDelete:
-        delete_at(pos_);
-        return Leave::kNone;
-      case key::kCtrlT: {
-        const std::size_t end = run_end(pos_);
-        std::size_t n = 0;
-        for (std::size_t i = pos_; i < end && buf_[i] != ' '; ++i) ++n;
-        for (std::size_t i = pos_ + n; i < end && buf_[i] == ' '; ++i) ++n;
-        for (std::size_t k = 0; k < n; ++k) delete_at(pos_);
-        return Leave::kNone;
-      }
-      case key::kCtrlY:
-        for (std::size_t i = pos_; i < buf_.size(); ++i)
-          if (is_placeholder(i)) buf_[i] = ' ';
-        changed_ = true;
-        return Leave::kNone;
       case key::kCtrlU:
         return Leave::kUndo;
-      case key::kInsert:
-        fields_.toggle_insert_mode();
-        write_indicator();
-        return Leave::kNone;
       case key::kUp:
         return Leave::kPrevious;
       case key::kDown:
@@ -300,9 +247,97 @@ class FieldEditor {
       case key::kCtrlEnd:  // also Ctrl+W, which sends the same code
         return Leave::kEnd;
       default:
-        acted_ = false;
-        return Leave::kNone;
+        return std::nullopt;
     }
+  }
+
+  // Moves the cursor for a cursor key; false for the other keys.
+  bool moved_by(int key) {
+    switch (key) {
+      case key::kLeft: {
+        const std::size_t p = previous_before(pos_);
+        if (p != std::string::npos) pos_ = p;
+        return true;
+      }
+      case key::kRight: {
+        const std::size_t n = next_from(pos_ + 1);
+        if (n < buf_.size()) pos_ = n;
+        return true;
+      }
+      case key::kHome:
+        pos_ = first();
+        return true;
+      case key::kEnd:
+        pos_ = std::min(next_from(after_last_character()), last());
+        return true;
+      case key::kCtrlLeft:
+        pos_ = std::min(next_from(word_start_before(pos_)), last());
+        return true;
+      case key::kCtrlRight:
+        pos_ = std::min(next_from(next_word_start(pos_)), last());
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Changes the buffer or the insert mode for an editing key; false for the
+  // other keys.
+  bool edited_by(int key) {
+    switch (key) {
+      case key::kBackspace: {
+        const std::size_t p = previous_before(pos_);
+        if (p == std::string::npos) return true;
+        pos_ = p;
+        delete_at(pos_);
+        return true;
+      }
+      case key::kDelete:
+        delete_at(pos_);
+        return true;
+      case key::kCtrlT:
+        delete_word_right();
+        return true;
+      case key::kCtrlY:
+        for (std::size_t i = pos_; i < buf_.size(); ++i)
+          if (is_placeholder(i)) buf_[i] = ' ';
+        changed_ = true;
+        return true;
+      case key::kInsert:
+        fields_.toggle_insert_mode();
+        write_indicator();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The position after the last non-blank placeholder (0 when all are blank).
+  std::size_t after_last_character() const {
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < buf_.size(); ++i)
+      if (is_placeholder(i) && buf_[i] != ' ') after = i + 1;
+    return after;
+  }
+  // The start of the word before p, blanks before p passed over first.
+  std::size_t word_start_before(std::size_t p) const {
+    while (p > 0 && !is_word_char(p - 1)) --p;
+    while (p > 0 && is_word_char(p - 1)) --p;
+    return p;
+  }
+  // The start of the word after the one at p, blanks passed over.
+  std::size_t next_word_start(std::size_t p) const {
+    while (p < buf_.size() && is_word_char(p)) ++p;
+    while (p < buf_.size() && !is_word_char(p)) ++p;
+    return p;
+  }
+  // Deletes the word at the cursor and the blanks after it, within its run.
+  void delete_word_right() {
+    const std::size_t end = run_end(pos_);
+    std::size_t n = 0;
+    for (std::size_t i = pos_; i < end && buf_[i] != ' '; ++i) ++n;
+    for (std::size_t i = pos_ + n; i < end && buf_[i] == ' '; ++i) ++n;
+    for (std::size_t k = 0; k < n; ++k) delete_at(pos_);
   }
 
   // One visit of a field, from entering it to leaving it.

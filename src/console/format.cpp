@@ -151,20 +151,50 @@ double text_to_number(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::string number_with_picture(double number, std::string_view picture) {
-  const std::size_t first_point = picture.find('.');
-  int integer_places = 0;
+namespace {
+
+// How many number placeholders a picture has before its first "." and after it.
+struct PicturePlaces {
+  int integer = 0;
   int decimals = 0;
+};
+
+PicturePlaces picture_places(std::string_view picture) {
+  const std::size_t first_point = picture.find('.');
+  PicturePlaces places;
   for (std::size_t i = 0; i < picture.size(); ++i) {
     if (!is_number_placeholder(picture[i])) continue;
     if (first_point == std::string_view::npos || i < first_point)
-      ++integer_places;
+      ++places.integer;
     else
-      ++decimals;
+      ++places.decimals;
   }
-  const std::string full = picture_text(number, decimals);
-  if (integer_places_needed(full, decimals) > integer_places) return overflow_picture(picture);
-  const std::string text = picture_source(full, integer_places);
+  return places;
+}
+
+// The output of the picture's "," at i: a comma after a digit, else what came
+// before it again; a sign before it moves next to the digits that follow.
+void put_comma(std::string& out, std::string_view picture, std::size_t i) {
+  const char previous = out.empty() ? ' ' : out.back();
+  if (is_digit(previous)) {
+    out += ',';
+  } else if (previous == '-' || previous == '+') {
+    const char before = picture[i - 1];
+    out.back() = (before == '$' || before == '*') ? before : ' ';
+    out += previous;
+  } else {
+    out += previous;
+  }
+}
+
+}  // namespace
+
+std::string number_with_picture(double number, std::string_view picture) {
+  const PicturePlaces places = picture_places(picture);
+  const std::string full = picture_text(number, places.decimals);
+  if (integer_places_needed(full, places.decimals) > places.integer)
+    return overflow_picture(picture);
+  const std::string text = picture_source(full, places.integer);
 
   // Every picture character gives exactly one output character; a text that runs out
   // (only possible for odd pictures) gives blanks.
@@ -191,20 +221,9 @@ std::string number_with_picture(double number, std::string_view picture) {
         out += '.';
         if (t < text.size() && text[t] == '.') ++t;
         break;
-      case ',': {
-        const char previous = out.empty() ? ' ' : out.back();
-        if (is_digit(previous)) {
-          out += ',';
-        } else if (previous == '-' || previous == '+') {
-          // The sign moves next to the digits that follow the comma.
-          const char before = picture[i - 1];
-          out.back() = (before == '$' || before == '*') ? before : ' ';
-          out += previous;
-        } else {
-          out += previous;
-        }
+      case ',':
+        put_comma(out, picture, i);
         break;
-      }
       default:
         out += p;
         break;

@@ -16,19 +16,18 @@ void VirtualDisplay::present(const Frame& frame) {
   last_ = f;
 }
 
+std::optional<int> VirtualKeyboard::poll_key() {
+  ++polls_;
+  if (script_.empty()) return std::nullopt;
+  const auto* k = std::get_if<KeyStep>(&script_.front());
+  if (k == nullptr || !k->while_busy) return std::nullopt;
+  const int code = k->code;
+  script_.pop_front();
+  return code;
+}
+
 std::optional<int> VirtualKeyboard::next_key(std::optional<std::int64_t> deadline_cs) {
-  const bool poll = deadline_cs && *deadline_cs <= clock_.now_cs();
-  if (poll) {
-    ++polls_;
-    if (!script_.empty()) {
-      if (auto* k = std::get_if<KeyStep>(&script_.front()); k && k->while_busy) {
-        const int code = k->code;
-        script_.pop_front();
-        return code;
-      }
-    }
-    return std::nullopt;
-  }
+  if (deadline_cs && *deadline_cs <= clock_.now_cs()) return poll_key();
   ++waits_;
   for (;;) {
     if (script_.empty()) {

@@ -98,6 +98,9 @@ class VirtualKeyboard final : public Keyboard {
   std::int64_t polls() const { return polls_; }
 
  private:
+  // A look that may not wait: only a key typed while the program computes.
+  std::optional<int> poll_key();
+
   VirtualClock& clock_;
   std::deque<ScriptStep> script_;
   std::int64_t waits_ = 0;

@@ -62,7 +62,7 @@ class CellBuffer {
 
  private:
   static constexpr std::size_t index(int row, int col) {
-    return static_cast<std::size_t>(160 * row + 2 * col);
+    return 2 * (static_cast<std::size_t>(row) * kCols + static_cast<std::size_t>(col));
   }
   std::array<std::uint8_t, platform::kCellBytes> bytes_;
   std::vector<Write>* trace_ = nullptr;

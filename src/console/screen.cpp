@@ -101,7 +101,8 @@ std::string Screen::SAVESCREEN(const Value& top_v, const Value& left_v, const Va
   const int bottom = std::clamp(whole_or(bottom_v, 24), top, 24);
   const int right = std::clamp(whole_or(right_v, 79), left, 79);
   std::string region;
-  region.reserve(static_cast<std::size_t>(2 * (right - left + 1) * (bottom - top + 1)));
+  region.reserve(std::size_t{2} * static_cast<std::size_t>(right - left + 1) *
+                 static_cast<std::size_t>(bottom - top + 1));
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) {
       region.push_back(static_cast<char>(cells_.ch(r, c)));

@@ -15,7 +15,7 @@ namespace ira::platform {
 
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
-inline constexpr std::size_t kCellBytes = 2 * kRows * kCols;  // 4000
+inline constexpr std::size_t kCellBytes = std::size_t{2} * kRows * kCols;  // 4000
 
 // What the console hands the display each time the program waits.
 struct Frame {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,17 @@ TEST_F(PrinterTest, OneWriteAndOneLookAtTheKeyboardPerPrintedLine) {
   EXPECT_EQ(vp.keyboard.polls(), 3);
 }
 
+TEST_F(PrinterTest, EachLineReachesThePrinterWhenItsLineFeedIsWritten) {
+  con.route_to_printer();
+  con.write_text(0, 0, "first");
+  con.position(1, 0);
+  EXPECT_EQ(vp.printer.text(), "first\r\n");
+  con.write_text(1, 0, "second");
+  con.position(2, 0);
+  EXPECT_EQ(vp.printer.text(), "first\r\nsecond\r\n");
+  con.route_to_screen();
+}
+
 TEST_F(PrinterTest, PartialWritesLoseNothingAndCollectKeys) {
   vp.printer.set_chunk(3);
   vp.keyboard.key('k', /*while_busy=*/true);
@@ -180,6 +192,42 @@ TEST_F(PrinterTest, YWaitsForAStalledPrinterAgainAndNEnds) {
   ASSERT_EQ(prompts.size(), 2u);
   EXPECT_GE(prompts[1] - prompts[0], 500);
   EXPECT_EQ(vp.printer.text(), "");
+}
+
+// Takes one byte a second, as a slow printer may, and nothing in between.
+class OneBytePerSecondPrinter final : public platform::Printer {
+ public:
+  explicit OneBytePerSecondPrinter(platform::Clock& clock) : clock_(clock) {}
+  std::uint8_t status() override { return 0x90; }
+  platform::PrinterWrite write(std::span<const std::uint8_t> bytes) override {
+    if (bytes.empty() || clock_.now_cs() < next_cs_)
+      return {0, platform::PrinterWrite::Status::kAgain};
+    next_cs_ = clock_.now_cs() + 100;
+    text_ += static_cast<char>(bytes[0]);
+    return {1, bytes.size() == 1 ? platform::PrinterWrite::Status::kOk
+                                 : platform::PrinterWrite::Status::kAgain};
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  platform::Clock& clock_;
+  std::int64_t next_cs_ = 0;
+  std::string text_;
+};
+
+// Each byte taken starts the 5 seconds again: ten bytes over ten seconds are no stall.
+TEST(SlowPrinterTest, APrinterTakingOneByteASecondGetsNoPrompt) {
+  VirtualPlatform vp;
+  OneBytePerSecondPrinter printer(vp.clock);
+  platform::Platform services{vp.display, vp.keyboard, vp.clock, printer, vp.files};
+  Console con{services};
+  vp.keyboard.type("n");  // the answer to a prompt, which must not come
+  con.route_to_printer();
+  con.write_text(0, 0, "0123456789");
+  EXPECT_NO_THROW(con.route_to_screen());
+  EXPECT_EQ(printer.text(), "0123456789");
+  EXPECT_GE(vp.clock.now_cs(), 900);
+  EXPECT_FALSE(vp.keyboard.script_done()) << "the failure prompt read a key";
 }
 
 TEST_F(PrinterTest, AShorterStallIsNoFailureAndKeysTypedMeanwhileAreKept) {

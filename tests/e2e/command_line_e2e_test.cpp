@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{{"--rate", "8.0", "--age", "30", "--contribution", "0"}, "21871.46\n", "", 0},
         Answer{{"--rate", "0", "--age", "-5"}, "130000.00\n", "", 0},
         Answer{{"foo"}, "", "ira60: unexpected argument \"foo\"", 2},
+        // The first problem is named: the argument comes before the unknown option.
+        Answer{{"foo", "--bogus"}, "", "ira60: unexpected argument \"foo\"", 2},
         Answer{
             {"--rate", "8", "--age", "30", "extra"}, "", "ira60: unexpected argument \"extra\"", 2},
         Answer{{"--foo"}, "", "ira60: unknown option --foo", 2},
@@ -74,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{{"--age", "30", "--printer"}, "", "ira60: option --printer needs a value", 2},
         Answer{{"--rate", "8.0"}, "", "ira60: --age is needed", 2},
         Answer{{"--report"}, "", "ira60: --rate and --age are needed", 2},
+        // A calculation's switch alone asks for its inputs instead of starting the screen.
+        Answer{{"--single-deposit"}, "", "ira60: --rate and --age are needed", 2},
         Answer{{"--rate", "100", "--age", "30"},
                "",
                "ira60: --rate \"100\" does not fit the rate field (99.9)",

@@ -1,10 +1,12 @@
 // The terminal as the clock of animation pauses, on a real pseudo-terminal.
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -64,6 +66,33 @@ TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
   const int status = testing::drain_until_exit(child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the Escape and the letter were read as one Alt key";
+}
+
+// Waiting half a second for a key that does not come wakes the process about
+// once: the wait sleeps to its deadline. Counted as the voluntary context
+// switches of the waiting thread, each one a sleep it woke from; a wait that
+// slept a fraction of the time left each round would wake dozens of times.
+TEST(TerminalIdle, ATimedKeyWaitWakesAboutOnce) {
+  const testing::PtyChild child = testing::fork_on_pty();
+  ASSERT_GE(child.pid, 0);
+  if (child.pid == 0) {
+    posix::MonotonicClock clock;
+    long wakes = 0;
+    {
+      Terminal terminal(clock);
+      rusage before{};
+      getrusage(RUSAGE_THREAD, &before);
+      const auto key = terminal.next_key(clock.now_cs() + 50);
+      rusage after{};
+      getrusage(RUSAGE_THREAD, &after);
+      wakes = key ? 255 : after.ru_nvcsw - before.ru_nvcsw;
+    }
+    _exit(static_cast<int>(std::min(wakes, 254L)));
+  }
+  const int status = testing::drain_until_exit(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 255) << "a key came although none was typed";
+  EXPECT_LE(WEXITSTATUS(status), 3) << "wake-ups during one wait of half a second";
 }
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include "main/scripted.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/stream_printer.h"
+#include "platform/quoting.h"
 #include "platform/terminal/terminal.h"
 #include "screenlib/library.h"
 
 namespace {
 
 using ira::main::CommandLine;
+using ira::platform::quoted_text;
 namespace posix = ira::platform::posix;
 
 // The printer value in force and where it came from: the option, then the variable.
@@ -42,14 +44,16 @@ PrinterValue printer_value(const std::optional<std::string>& option) {
 int check_printer(const std::optional<std::string>& option) {
   const PrinterValue value = printer_value(option);
   posix::PrinterChoice choice = posix::choose_printer(value.value);
-  std::cout << "Printer: " << choice.target << "\n";
+  // The printer value, paths, the spooler's and the loader's messages come from
+  // outside: quoted, they cannot drive the terminal.
+  std::cout << "Printer: " << quoted_text(choice.target) << "\n";
   if (!value.value.empty())
     std::cout << "Chosen by: " << value.source << "\n";
   else
     std::cout << "Chosen by: the default ("
               << (value.source.empty() ? "neither --printer nor IRA60_PRINTER names a printer"
                                        : "--printer is empty")
-              << "): " << choice.why << "\n";
+              << "): " << quoted_text(choice.why) << "\n";
   const std::uint8_t status = choice.printer->status();
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02Xh", status);
@@ -59,7 +63,7 @@ int check_printer(const std::optional<std::string>& option) {
   }
   const std::string reason = choice.printer->not_ready_reason();
   std::cout << "Status: not ready (" << hex << ")"
-            << (reason.empty() ? std::string() : ": " + reason) << "\n";
+            << (reason.empty() ? std::string() : ": " + quoted_text(reason)) << "\n";
   return 1;
 }
 
@@ -104,7 +108,7 @@ int calculator(const std::optional<std::string>& option) {
 int main(int argc, char** argv) {
   const ira::main::ParsedCommandLine parsed = ira::main::parse_command_line(argc, argv);
   if (!parsed.problem.empty()) {
-    std::cerr << "ira60: " << parsed.problem << "\n" << ira::main::kUsage;
+    std::cerr << "ira60: " << quoted_text(parsed.problem) << "\n" << ira::main::kUsage;
     return 2;
   }
   const CommandLine& line = parsed.line;

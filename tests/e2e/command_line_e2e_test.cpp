@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "platform/quoting.h"
 #include "run_program.h"
 #include "tmux_session.h"
 
@@ -34,7 +35,7 @@ struct Answer {
 };
 
 void PrintTo(const Answer& answer, std::ostream* os) {
-  *os << "ira60 " << joined(answer.args);
+  *os << "ira60 " << platform::quoted_text(joined(answer.args));
 }
 
 class CommandLineE2E : public ::testing::TestWithParam<Answer> {};
@@ -70,6 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{
             {"--rate", "8", "--age", "30", "extra"}, "", "ira60: unexpected argument \"extra\"", 2},
         Answer{{"--foo"}, "", "ira60: unknown option --foo", 2},
+        // Arguments are quoted: a title-setting sequence, a C1 CSI in UTF-8, a newline.
+        Answer{{"x\x1b]2;PWNED\a"}, "", "ira60: unexpected argument \"x\\e]2;PWNED\\a\"", 2},
+        Answer{{"--x\xc2\x9b"
+                "2J"},
+               "",
+               "ira60: unknown option --x\\xc2\\x9b2J",
+               2},
+        Answer{{"a\nb\\"}, "", "ira60: unexpected argument \"a\\nb\\\\\"", 2},
         Answer{{"-x"}, "", "ira60: unknown option -x", 2},
         Answer{{"--help=yes"}, "", "ira60: option --help takes no value", 2},
         Answer{{"--rate"}, "", "ira60: option --rate needs a value", 2},
@@ -319,14 +328,19 @@ INSTANTIATE_TEST_SUITE_P(
                             "not ready (08h): @/folder is a directory", 1},
                       Check{"PipeWithoutAReader", "@/fifo", "", "@/fifo", "the --printer option",
                             "not ready (08h): nobody is reading the pipe @/fifo", 1},
+                      Check{"ControlBytesAreQuoted", "@/x\x1b]2;PWNED\a", "", "@/x\\e]2;PWNED\\a",
+                            "the --printer option", "ready (90h)", 0},
                       Check{"MissingDevice", "/dev/ira60-no-such-printer", "",
                             "/dev/ira60-no-such-printer", "the --printer option",
                             "not ready (08h): /dev/ira60-no-such-printer does not exist", 1}),
     [](const ::testing::TestParamInfo<Check>& info) { return std::string(info.param.name); });
 
 TEST(CheckPrinterE2E, MissingSpoolerModuleIsSaidWithWhereItWasLookedFor) {
-  // The program alone, without the module beside it or in an installed tree.
-  TempDir dir;
+  // The program alone, without the module beside it or in an installed tree, in
+  // a directory whose name would clear the screen if it were not quoted.
+  TempDir top;
+  const std::filesystem::path dir = top / "bin\x1b[2J";
+  std::filesystem::create_directory(dir);
   const std::string copy = dir / "ira60";
   std::filesystem::copy_file(IRA60_BINARY, copy);
   const ProgramResult r = run_program(copy, {"--check-printer", "--printer", "cups-raw:Q"});
@@ -335,7 +349,8 @@ TEST(CheckPrinterE2E, MissingSpoolerModuleIsSaidWithWhereItWasLookedFor) {
                        "Status: not ready (08h): printing through the spooler needs its "
                        "module: the module libira60_spooler.so is not installed (looked in "))
       << r.out;
-  EXPECT_TRUE(contains(r.out, " and " + dir.path().string() + "/)\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, " and " + top.path().string() + "/bin\\e[2J/)\n")) << r.out;
+  EXPECT_FALSE(contains(r.out, "\x1b")) << platform::quoted_text(r.out);
 }
 
 // Under a terminal, the refusal and the check print their lines and nothing else:

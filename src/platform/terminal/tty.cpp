@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/quoting.h"
+
 namespace ira::platform::terminal {
 
 TtyChoice open_tty() {
@@ -73,7 +75,7 @@ TermFacts term_facts(const Terminfo* entry, int load_error) {
 std::optional<std::string> refusal(const TermFacts& facts) {
   const std::string prefix = "ira60: cannot use this terminal: ";
   if (facts.term == nullptr || facts.term[0] == '\0') return prefix + "TERM is not set";
-  const std::string term = std::string("TERM=") + facts.term;
+  const std::string term = "TERM=" + quoted_text(facts.term);
   if (!facts.known) return prefix + term + " has no terminfo entry";
   if (facts.hardcopy) return prefix + term + " is a printing terminal";
   if (!facts.cursor_addressing) return prefix + term + " cannot move the cursor";

@@ -33,7 +33,7 @@ class NoKeyboard final : public platform::Keyboard {
 class NoFiles final : public platform::Files {
  public:
   bool exists(const std::string&) override { return false; }
-  platform::ReadResult read_all(const std::string&) override { return 2; }  // ENOENT
+  platform::ReadResult read_all(const std::string&, std::size_t) override { return 2; }  // ENOENT
 };
 
 bool is_placeholder(char c) {

@@ -90,8 +90,9 @@ class Files {
   virtual ~Files() = default;
   // True when something of that name exists.
   virtual bool exists(const std::string& name) = 0;
-  // Opens the file for reading, reads it to its end and closes it.
-  virtual ReadResult read_all(const std::string& name) = 0;
+  // Opens the file for reading, reads it to its end or to `limit` bytes,
+  // whichever comes first (the rest is left unread), and closes it.
+  virtual ReadResult read_all(const std::string& name, std::size_t limit) = 0;
 };
 
 // The five services, owned elsewhere.

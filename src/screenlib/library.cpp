@@ -43,7 +43,7 @@ bool Library::INITSUP() {
 bool Library::read_settings_file() {
   const std::string name(kColorsMem);
   for (;;) {
-    const platform::ReadResult result = console_.files().read_all(name);
+    const platform::ReadResult result = console_.files().read_all(name, kColorsMemLimit);
     if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&result)) {
       read_colors_mem(*bytes, settings_);
       return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,6 +39,9 @@ struct Settings {
 
 // The settings file's name, in the current directory.
 inline constexpr std::string_view kColorsMem = "COLORS.MEM";
+// How much of the settings file is read, far above what the settings take; the
+// rest of a larger file is ignored as if it were not there.
+inline constexpr std::size_t kColorsMemLimit = std::size_t{64} * 1024;
 
 // The setting a record's 11-byte name field names: leading blanks (space, tab,
 // line feed) skipped, ended by NUL, space or the field's end, 10 characters

@@ -70,6 +70,12 @@ const std::vector<FaultCase>& fault_cases() {
       {"ColorsMemTenMegabytesOfNoise",
        [](const fs::path& dir) { write_noise(dir / "COLORS.MEM", std::size_t{10} << 20); },
        kMissingPrinter, false, Outcome::kReadinessBox, "", false},
+      {"ColorsMemHundredGigabytesSparse",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "COLORS.MEM") << "x";
+         fs::resize_file(dir / "COLORS.MEM", std::uintmax_t{100} << 30);
+       },
+       kMissingPrinter, false, Outcome::kReadinessBox, "", false},
       {"PrinterFifoWithoutReader",
        [](const fs::path& dir) { ::mkfifo((dir / "printer").c_str(), 0644); }, "printer", false,
        Outcome::kReadinessBox, "", false},

@@ -44,9 +44,9 @@ TEST(MemoryFiles, ResultsComeInOrderAndTheLastRepeats) {
   f.put_results("X", {ReadResult{13}, ReadResult{std::vector<std::uint8_t>{1}}});
   EXPECT_TRUE(f.exists("X"));
   EXPECT_FALSE(f.exists("Y"));
-  EXPECT_EQ(std::get<int>(f.read_all("X")), 13);
-  EXPECT_EQ(std::get<0>(f.read_all("X")).size(), 1u);
-  EXPECT_EQ(std::get<0>(f.read_all("X")).size(), 1u);
+  EXPECT_EQ(std::get<int>(f.read_all("X", 100)), 13);
+  EXPECT_EQ(std::get<0>(f.read_all("X", 100)).size(), 1u);
+  EXPECT_EQ(std::get<0>(f.read_all("X", 100)).size(), 1u);
 }
 
 }  // namespace

@@ -201,6 +201,10 @@ TEST_F(SettingsTest, ColorsMemRecords) {
       {"length from both bytes",
        cat({text_record("C_POPCOL", std::string(300, 'w'))}),
        {{Id::kPopCol, txt(std::string(300, 'w'))}}},
+      {"only the first 64 KiB are read: a record past them is not there",
+       cat({text_record("C_POPCOL", std::string(65500, 'w')),
+            number_record("C_SHADPOS", 3, 10, 0)}),
+       {{Id::kPopCol, txt(std::string(65500, 'w'))}}},
   };
   for (const auto& c : cases) {
     platform::virt::VirtualPlatform machine;

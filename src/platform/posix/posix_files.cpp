@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -27,7 +28,7 @@ bool PosixFiles::exists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0;
 }
 
-ReadResult PosixFiles::read_all(const std::string& name) {
+ReadResult PosixFiles::read_all(const std::string& name, std::size_t limit) {
   // Looked at before the open, so that opening never touches a device (a tape
   // rewinds, a terminal is taken over); O_NONBLOCK covers a pipe swapped in
   // between, and the type is checked again on what was opened.
@@ -46,13 +47,14 @@ ReadResult PosixFiles::read_all(const std::string& name) {
     ::close(fd);
     return error;
   }
+  // Grown by what was read, never by the size the file claims: files under
+  // /proc claim 0 and have bytes, a sparse file claims more than memory holds.
   std::vector<std::uint8_t> bytes;
-  // The size is a hint only: files under /proc report 0 and still have bytes.
-  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size) + kChunk);
-  for (;;) {
+  while (bytes.size() < limit) {
     const std::size_t used = bytes.size();
-    bytes.resize(used + kChunk);
-    const ssize_t n = ::read(fd, bytes.data() + used, kChunk);
+    const std::size_t want = std::min(kChunk, limit - used);
+    bytes.resize(used + want);
+    const ssize_t n = ::read(fd, bytes.data() + used, want);
     if (n < 0 && errno == EINTR) {
       bytes.resize(used);
       continue;

@@ -16,7 +16,7 @@ class PosixFiles final : public Files {
   // EISDIR for a directory, ENXIO for anything else that is not a regular file
   // (a named pipe, a device, a socket), which is never read. A read error part
   // way through ends the data there.
-  ReadResult read_all(const std::string& name) override;
+  ReadResult read_all(const std::string& name, std::size_t limit) override;
 };
 
 }  // namespace ira::platform::posix

@@ -101,13 +101,16 @@ PrinterWrite FakePrinter::write(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
-ReadResult MemoryFiles::read_all(const std::string& name) {
+ReadResult MemoryFiles::read_all(const std::string& name, std::size_t limit) {
   ++reads_;
   auto it = files_.find(name);
   if (it == files_.end() || it->second.empty()) return ReadResult{2};  // no such file
   std::size_t& i = next_[name];
-  const ReadResult& r = it->second[std::min(i, it->second.size() - 1)];
+  ReadResult r = it->second[std::min(i, it->second.size() - 1)];
   ++i;
+  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&r); bytes && bytes->size() > limit) {
+    bytes->resize(limit);
+  }
   return r;
 }
 

@@ -162,7 +162,7 @@ class FakePrinter final : public Printer {
 class MemoryFiles final : public Files {
  public:
   bool exists(const std::string& name) override { return files_.count(name) != 0; }
-  ReadResult read_all(const std::string& name) override;
+  ReadResult read_all(const std::string& name, std::size_t limit) override;
 
   // A file with these bytes.
   void put(const std::string& name, std::vector<std::uint8_t> bytes) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +22,8 @@ namespace {
 using testing::HangGuard;
 using testing::TempDir;
 using testing::write_file;
+
+constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
 std::string as_text(const ReadResult& result) {
   const auto& bytes = std::get<std::vector<std::uint8_t>>(result);
@@ -54,7 +57,7 @@ TEST(PosixFiles, ReadsFilesAndRefusesWhatIsNoFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(files.exists(c.name), c.exists);
-    const ReadResult result = files.read_all(c.name);
+    const ReadResult result = files.read_all(c.name, kWhole);
     if (const auto* bytes = std::get_if<std::string>(&c.expected)) {
       ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result))
           << "error " << std::get<int>(result);
@@ -80,7 +83,7 @@ TEST(PosixFiles, WhatIsNoFileIsNeverOpened) {
   // Whether a read of the inotify descriptor finds an open event for `path`.
   const auto opened = [&](const std::string& path) {
     EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0) << path;
-    PosixFiles().read_all(path);
+    PosixFiles().read_all(path, kWhole);
     alignas(inotify_event) char events[4096];
     return read(watch, events, sizeof events) > 0;
   };
@@ -97,15 +100,33 @@ TEST(PosixFiles, ReadsALargeFileWhole) {
   for (char& c : noise) c = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
   write_file(dir / "noise", noise);
   PosixFiles files;
-  const ReadResult result = files.read_all(dir / "noise");
+  const ReadResult result = files.read_all(dir / "noise", kWhole);
   ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result));
   EXPECT_TRUE(as_text(result) == noise);
+}
+
+// A file of 100 GB (sparse: it takes no room) is read up to the limit, without
+// allocating by its size; a limit of 0 reads nothing and still opens the file.
+TEST(PosixFiles, ReadsUpToTheLimitWhateverTheFileClaims) {
+  TempDir dir;
+  const std::string path = dir / "huge";
+  write_file(path, "ab");
+  ASSERT_EQ(::truncate(path.c_str(), std::int64_t{100} << 30), 0) << std::strerror(errno);
+  PosixFiles files;
+  for (const std::size_t limit : {std::size_t{64} * 1024, std::size_t{100000}, std::size_t{1}}) {
+    const ReadResult result = files.read_all(path, limit);
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result)) << limit;
+    const std::string text = as_text(result);
+    EXPECT_EQ(text.size(), limit);
+    EXPECT_EQ(text.substr(0, 2), std::string("ab").substr(0, limit)) << limit;
+  }
+  EXPECT_EQ(as_text(files.read_all(path, 0)), "");
 }
 
 TEST(PosixFiles, ReadsPastAReportedSizeOfZero) {
   // Files under /proc report a size of 0 and still have bytes.
   PosixFiles files;
-  const ReadResult result = files.read_all("/proc/self/status");
+  const ReadResult result = files.read_all("/proc/self/status", kWhole);
   ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result));
   EXPECT_NE(as_text(result).find("Pid:"), std::string::npos);
 }

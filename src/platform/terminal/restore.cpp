@@ -32,6 +32,7 @@ struct Armed {
   termios modes{};
   const char* bytes = nullptr;
   std::size_t length = 0;
+  HeldStderr held_stderr;
 };
 
 Armed g_armed;
@@ -110,12 +111,15 @@ void arm_restore(const RestorePlan& plan) {
   *g_armed_bytes = plan.bytes;
   g_armed.bytes = g_armed_bytes->data();
   g_armed.length = g_armed_bytes->size();
+  g_armed.held_stderr = plan.held_stderr;
   g_ever_armed.store(true);
   g_pending.store(true);
 }
 
 void rearm_restore() noexcept {
-  if (g_ever_armed.load()) g_pending.store(true);
+  if (!g_ever_armed.load()) return;
+  rehold_stderr(g_armed.held_stderr);
+  g_pending.store(true);
 }
 
 void restore_terminal() noexcept {
@@ -125,6 +129,9 @@ void restore_terminal() noexcept {
   if (g_armed.has_modes && g_armed.tty_fd >= 0) {
     tcsetattr(g_armed.tty_fd, TCSANOW, &g_armed.modes);
   }
+  // Only now: what libraries wrote while the screen was shown lands below the
+  // user's prompt instead of on the calculator's screen.
+  release_stderr(g_armed.held_stderr);
   errno = saved_errno;
 }
 

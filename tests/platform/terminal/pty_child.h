@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 // A child process on a pseudo-terminal of its own, for tests of the terminal as
@@ -40,12 +41,13 @@ inline PtyChild fork_on_pty() {
   return child;
 }
 
-// Reads and drops what the child writes, so that it never blocks on output,
-// until it has ended; returns its wait status.
-inline int drain_until_exit(const PtyChild& child) {
-  std::thread drain([master = child.master] {
+// Reads what the child writes, so that it never blocks on output, until it has
+// ended, keeping it in `written` when given; returns its wait status.
+inline int drain_until_exit(const PtyChild& child, std::string* written = nullptr) {
+  std::thread drain([master = child.master, written] {
     char buffer[4096];
-    while (read(master, buffer, sizeof buffer) > 0) {
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+      if (written != nullptr) written->append(buffer, static_cast<std::size_t>(n));
     }
   });
   int status = 0;

@@ -39,10 +39,11 @@ void call_without_catching(void (*f)()) noexcept {
 // Runs `way_out` in a child that took a real pseudo-terminal the way the
 // terminal display does (raw mode, handlers installed), and reports what the
 // terminal saw and how the child ended. `ignore_hangup` ignores SIGHUP before the
-// handlers are installed, as nohup does.
+// handlers are installed, as nohup does. `hold` puts standard error on the
+// terminal and holds it while the terminal is taken.
 template <typename WayOut>
 Outcome run_child(WayOut way_out, bool ignore_hangup = false,
-                  const std::string& restore_bytes = kRestoreBytes) {
+                  const std::string& restore_bytes = kRestoreBytes, bool hold = false) {
   int master = -1;
   int slave = -1;
   Outcome outcome;
@@ -57,10 +58,11 @@ Outcome run_child(WayOut way_out, bool ignore_hangup = false,
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
+    dup2(hold ? slave : devnull, STDERR_FILENO);
     close(master);
     if (ignore_hangup) signal(SIGHUP, SIG_IGN);
-    arm_restore(RestorePlan{slave, slave, original, restore_bytes});
+    arm_restore(RestorePlan{slave, slave, original, restore_bytes,
+                            hold ? hold_stderr(slave) : HeldStderr{}});
     install_exit_handlers();
     termios raw = original;
     cfmakeraw(&raw);
@@ -151,6 +153,84 @@ TEST(Restore, DisarmedAfterAnOrderlyShutdownHandlersLeaveTheTerminalAlone) {
   EXPECT_FALSE(o.canonical);  // nobody restored it: the handler really stayed out
   ASSERT_TRUE(WIFSIGNALED(o.status));
   EXPECT_EQ(WTERMSIG(o.status), SIGTERM);
+}
+
+enum class HeldWayOut { kSigterm, kSegfault, kUncaughtException, kExit, kStopAndContinue };
+
+struct HeldCase {
+  const char* name;
+  HeldWayOut way_out;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeldStderrWayOut : public ::testing::TestWithParam<HeldCase> {};
+
+// What reaches standard error while the terminal is taken shows only after the
+// terminal is given back, on each way out; a stop gives it out at the stop, and
+// what comes after the continue waits for the end.
+TEST_P(HeldStderrWayOut, ArrivesAfterTheTerminalIsGivenBack) {
+  const HeldWayOut way_out = GetParam().way_out;
+  const Outcome o = run_child(
+      [way_out] {
+        const char noise[] = "library noise";
+        [[maybe_unused]] ssize_t n = write(STDERR_FILENO, noise, sizeof noise - 1);
+        switch (way_out) {
+          case HeldWayOut::kSigterm:
+            raise(SIGTERM);
+            break;
+          case HeldWayOut::kSegfault:
+            raise(SIGSEGV);
+            break;
+          case HeldWayOut::kUncaughtException:
+            call_without_catching(throw_runtime_error);
+            break;
+          case HeldWayOut::kExit:
+            std::exit(0);
+          case HeldWayOut::kStopAndContinue:
+            restore_terminal();  // as at a stop
+            rearm_restore();     // and the continue
+            n = write(STDERR_FILENO, "later", 5);
+            std::exit(0);
+        }
+      },
+      false, kRestoreBytes, /*hold=*/true);
+  std::string expected = std::string(kRestoreBytes) + "library noise";
+  if (way_out == HeldWayOut::kStopAndContinue) expected += kRestoreBytes + std::string("later");
+  // An uncaught exception's own report follows, on the real standard error.
+  EXPECT_EQ(o.written.substr(0, expected.size()), expected);
+  if (way_out != HeldWayOut::kUncaughtException) {
+    EXPECT_EQ(o.written, expected);
+  }
+  EXPECT_TRUE(o.canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, HeldStderrWayOut,
+    ::testing::Values(HeldCase{"Sigterm", HeldWayOut::kSigterm},
+                      HeldCase{"Segfault", HeldWayOut::kSegfault},
+                      HeldCase{"UncaughtException", HeldWayOut::kUncaughtException},
+                      HeldCase{"Exit", HeldWayOut::kExit},
+                      HeldCase{"StopAndContinue", HeldWayOut::kStopAndContinue}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Standard error that is not the terminal (a file, a pipe) is left where it goes.
+TEST(HeldStderr, NothingIsHeldWhenStderrIsNotTheTerminal) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const int saved = dup(STDERR_FILENO);
+  dup2(pipe_fds[1], STDERR_FILENO);
+  HeldStderr hold = hold_stderr(slave);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  EXPECT_EQ(hold.held_fd, -1);
+  close_stderr_hold(hold);
+  for (int fd : {master, slave, pipe_fds[0], pipe_fds[1]}) close(fd);
 }
 
 TEST(ResizeWatch, EachResizeIsSeenOnce) {

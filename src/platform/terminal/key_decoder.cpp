@@ -1,6 +1,9 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +17,8 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 // Longer sequences are still read to their end, then swallowed.
 constexpr std::size_t kMaxSequence = 32;
+// The start of an X10 mouse report, unless the terminal names a key by it.
+constexpr std::string_view kX10Mouse = "\x1b[M";
 
 bool is_parameter_byte(std::uint8_t b) {
   return b >= 0x20 && b <= 0x3F;
@@ -116,8 +121,21 @@ std::optional<int> builtin_code(std::string_view seq) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(KeyTable terminfo_keys, bool utf8)
-    : terminfo_keys_(std::move(terminfo_keys)), utf8_(utf8) {}
+std::int64_t escape_timeout_ms(const char* escdelay) {
+  if (escdelay == nullptr) return KeyDecoder::kEscapeTimeoutMs;
+  const char* end = escdelay + std::strlen(escdelay);
+  int value = 0;
+  const auto [stop, error] = std::from_chars(escdelay, end, value);
+  if (escdelay == end || error != std::errc() || stop != end || value < 0) {
+    return KeyDecoder::kEscapeTimeoutMs;
+  }
+  return value;
+}
+
+KeyDecoder::KeyDecoder(KeyTable terminfo_keys, bool utf8, std::int64_t escape_timeout_ms)
+    : terminfo_keys_(std::move(terminfo_keys)),
+      utf8_(utf8),
+      escape_timeout_ms_(std::max<std::int64_t>(escape_timeout_ms, 1)) {}
 
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
   // A byte that comes too late does not continue what was pending.
@@ -127,12 +145,12 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
 }
 
 void KeyDecoder::expire(std::int64_t now_ms) {
-  if (state_ != State::kGround && now_ms - last_byte_ms_ >= kEscapeTimeoutMs) settle_on_timeout();
+  if (state_ != State::kGround && now_ms - last_byte_ms_ >= escape_timeout_ms_) settle_on_timeout();
 }
 
 std::optional<std::int64_t> KeyDecoder::expiry_ms() const {
   if (state_ == State::kGround) return std::nullopt;
-  return last_byte_ms_ + kEscapeTimeoutMs;
+  return last_byte_ms_ + escape_timeout_ms_;
 }
 
 std::optional<int> KeyDecoder::pop_key() {
@@ -168,7 +186,12 @@ void KeyDecoder::process(std::uint8_t byte) {
       }
       return;
     case State::kCsi:
-      if (sequence_.size() == 2 && byte == '[') {
+      if (sequence_.size() == 2 && byte == 'M' && !terminfo_keys_.contains(kX10Mouse)) {
+        // An X10 mouse report: three fields follow, whatever their bytes.
+        state_ = State::kMouse;
+        mouse_fields_ = 3;
+        mouse_continuations_ = 0;
+      } else if (sequence_.size() == 2 && byte == '[') {
         sequence_ += '[';
         state_ = State::kLinuxFunction;
       } else if (is_parameter_byte(byte)) {
@@ -186,6 +209,9 @@ void KeyDecoder::process(std::uint8_t byte) {
       } else {
         end_sequence(byte);
       }
+      return;
+    case State::kMouse:
+      mouse_byte(byte);
       return;
     case State::kUtf8:
       if ((byte & 0xC0) != 0x80) {
@@ -207,6 +233,29 @@ void KeyDecoder::process(std::uint8_t byte) {
       drop_next_character_ = false;
       return;
   }
+}
+
+void KeyDecoder::mouse_byte(std::uint8_t byte) {
+  // Each field is one byte (X10) or one UTF-8 character of at most two bytes
+  // (the UTF-8 form, for positions past 95).
+  if (mouse_continuations_ > 0) {
+    mouse_continuations_ = 0;
+    if ((byte & 0xC0) == 0x80) {
+      if (--mouse_fields_ == 0) state_ = State::kGround;
+      return;
+    }
+    // The lead byte was a field of its own: this byte starts the next one.
+    if (--mouse_fields_ == 0) {
+      state_ = State::kGround;
+      ground(byte);
+      return;
+    }
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    mouse_continuations_ = 1;
+    return;
+  }
+  if (--mouse_fields_ == 0) state_ = State::kGround;
 }
 
 void KeyDecoder::ground(std::uint8_t byte) {
@@ -308,6 +357,7 @@ void KeyDecoder::settle_on_timeout() {
       break;
     case State::kLinuxFunction:
     case State::kUtf8:
+    case State::kMouse:
     case State::kGround:
       break;
   }

@@ -228,11 +228,14 @@ TEST(KeyDecoder, TimedPieces) {
        {{"\x1b", 0}, {"[1", 20}, {";5", 40}, {"D", 60}},
        {26}},
       {"UTF-8 split across reads", {{"\xe2", 0}, {"\x94", 10}, {"\x82", 20}}, {0xB3}},
-      {"Escape, then [A too late to belong to it", {{"\x1b", 0}, {"[A", 30}}, {27, '[', 'A'}},
+      {"an arrow key split by 60 ms is one key", {{"\x1b[", 0}, {"D", 60}}, {19}},
+      {"an arrow key split after its Escape by 60 ms", {{"\x1b", 0}, {"[D", 60}}, {19}},
+      {"Escape, then [A too late to belong to it", {{"\x1b", 0}, {"[A", 100}}, {27, '[', 'A'}},
       {"ESC [ alone is Alt+[", {{"\x1b[", 0}}, {scan(0x1A)}},
       {"ESC O alone is Alt+O", {{"\x1bO", 0}}, {scan(0x18)}},
-      {"a sequence cut short is swallowed", {{"\x1b[1;5", 0}, {"D", 100}}, {'D'}},
-      {"a character cut short is dropped", {{"\xc3", 0}, {"\xa9", 100}}, {}},
+      {"a sequence cut short is swallowed", {{"\x1b[1;5", 0}, {"D", 150}}, {'D'}},
+      {"a character cut short is dropped", {{"\xc3", 0}, {"\xa9", 150}}, {}},
+      {"a mouse report cut short is dropped", {{"\x1b[M ", 0}, {"!a", 150}}, {'!', 'a'}},
   };
   for (const TimedCase& c : cases) {
     KeyDecoder decoder;
@@ -246,6 +249,69 @@ TEST(KeyDecoder, TimedPieces) {
     while (const auto key = decoder.pop_key()) keys.push_back(*key);
     EXPECT_EQ(keys, c.keys) << c.what;
   }
+}
+
+// ESCDELAY gives the timeout in milliseconds; a lone Escape waits that long and
+// no longer, and a sequence split by less is still one key.
+TEST(KeyDecoder, EscapeTimeoutFromEscdelay) {
+  struct EscdelayCase {
+    const char* escdelay;
+    std::int64_t timeout_ms;
+  };
+  const EscdelayCase cases[] = {
+      {nullptr, 100}, {"", 100},    {"250", 250},  {"0", 0},     {"10", 10},
+      {"-5", 100},    {"abc", 100}, {"12ms", 100}, {" 40", 100}, {"99999999999", 100},
+  };
+  for (const EscdelayCase& c : cases) {
+    EXPECT_EQ(escape_timeout_ms(c.escdelay), c.timeout_ms)
+        << "ESCDELAY=" << (c.escdelay ? c.escdelay : "(unset)");
+  }
+  for (const std::int64_t timeout : {std::int64_t{10}, std::int64_t{250}}) {
+    SCOPED_TRACE("timeout " + std::to_string(timeout) + " ms");
+    KeyDecoder decoder({}, true, timeout);
+    decoder.feed(0x1B, 1000);
+    decoder.expire(1000 + timeout - 1);
+    EXPECT_FALSE(decoder.has_key());
+    decoder.expire(1000 + timeout);
+    EXPECT_EQ(decoder.pop_key(), 27);
+    // Split by 60 ms: one Left key within 250 ms, Escape and "[D" within 10.
+    decoder.feed(0x1B, 2000);
+    decoder.feed('[', 2060);
+    decoder.feed('D', 2060);
+    decoder.expire(3000);
+    std::vector<int> keys;
+    while (const auto key = decoder.pop_key()) keys.push_back(*key);
+    const std::vector<int> expected =
+        timeout > 60 ? std::vector<int>{19} : std::vector<int>{27, '[', 'D'};
+    EXPECT_EQ(keys, expected);
+  }
+  // A timeout of 0 still keeps bytes of one read together.
+  KeyDecoder immediate({}, true, 0);
+  EXPECT_EQ(decode(immediate, "\x1b[D"), std::vector<int>{19});
+}
+
+// Mouse reports left on by an earlier program are read whole and dropped: none
+// of their bytes reaches a field (two X10 clicks once typed "22" twice).
+TEST(KeyDecoder, MouseReportsAreDroppedWhole) {
+  expect_all({
+      {"\x1b[M 22\x1b[M#22", {}},  // X10: press and release
+      {"\x1b[M \xff\xfe"
+       "a",
+       {'a'}},  // X10 past column 94
+      {"\x1b[M \xc3"
+       "!a",
+       {'a'}},  // X10 whose column byte looks like UTF-8
+      {"\x1b[M \xc3\xa9\xc2\x80"
+       "a",
+       {'a'}},                                 // the UTF-8 form past column 95
+      {"\x1b[<0;10;5M\x1b[<0;10;5ma", {'a'}},  // SGR press and release
+      {"\x1b[<35;300;200M1", {'1'}},           // SGR motion
+      {"\x1b[32;10;5M\x1b[35;10;5Mb", {'b'}},  // urxvt
+      {"\x1b[I\x1b[Oc", {'c'}},                // focus in and out
+  });
+  // Where the terminal names a key by ESC [ M, it stays that key.
+  KeyDecoder decoder({{"\x1b[M", scan(0x3B)}});
+  EXPECT_EQ(decode(decoder, "\x1b[M22"), (std::vector<int>{scan(0x3B), '2', '2'}));
 }
 
 TEST(KeyDecoder, TerminfoSequencesComeFirst) {

@@ -216,5 +216,32 @@ TEST(PtyE2E, ATerminalThatGoesAwayEndsTheProgram) {
   }
 }
 
+// How often `part` occurs in `text`.
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Every mouse mode (X10, buttons, motion, UTF-8, SGR, urxvt) and focus reports are
+// turned off at start, again after a stop, and on the way out.
+TEST(PtyE2E, MouseAndFocusReportsOffAtStartAfterAContinueAndAtExit) {
+  PtyProgram p("xterm-256color");
+  const auto each_mode_off = [&p](std::size_t times) {
+    for (const char* mode : {"1000", "1002", "1003", "1005", "1006", "1015", "1004"}) {
+      if (count_of(p.output(), std::string("\x1b[?") + mode + "l") != times) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(p.wait_for_output("Assuming That $"));
+  EXPECT_TRUE(each_mode_off(1));
+  ::kill(p.pid(), SIGSTOP);
+  ::kill(p.pid(), SIGCONT);
+  EXPECT_TRUE(p.wait_until([&] { return each_mode_off(2); }));
+  ::kill(p.pid(), SIGTERM);
+  ASSERT_TRUE(p.wait_for_exit().has_value());
+  EXPECT_TRUE(each_mode_off(3));
+}
+
 }  // namespace
 }  // namespace ira::e2e

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -302,7 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Unset", "env -u TERM", "TERM is not set"},
         Refusal{"Empty", "TERM=", "TERM is not set"},
         Refusal{"Unknown", "TERM=no-such-terminal-xyz",
-                "TERM=no-such-terminal-xyz has no terminfo entry"}),
+                "TERM=no-such-terminal-xyz has no terminfo entry"},
+        Refusal{"ControlBytesQuoted", "TERM=\"$(printf 'x\\033]2;PWNED\\007')\"",
+                "TERM=x\\e]2;PWNED\\a has no terminfo entry"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- No alternate screen: the exit leaves the cleared screen and the prompt at the top.
@@ -441,6 +444,116 @@ TEST(StopE2E, SigtstpGivesTheTerminalToTheShellUntilFg) {
   ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
   EXPECT_EQ(s.exit_status(), 0);
   expect_terminal_restored(s);
+}
+
+// ---- Escape over a slow link: a key's bytes may arrive apart.
+
+struct EscapeCase {
+  const char* name;
+  std::string escdelay;  // ESCDELAY, unset when empty
+  std::string rest;      // sent 60 ms after the Escape byte; nothing when empty
+  std::string cursor;    // where the cursor ends: "6,58" one place left, "15,50" the rate field
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EscapeTimeoutE2E : public ::testing::TestWithParam<EscapeCase> {};
+
+// 5000 typed into the contribution field, then Escape, and 60 ms later (timed by
+// the tmux server itself) the rest of a Left key, if any.
+TEST_P(EscapeTimeoutE2E, ASplitKeyIsOneKeyALoneEscapeIsEscape) {
+  const EscapeCase& c = GetParam();
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  if (!c.escdelay.empty()) options.env["ESCDELAY"] = c.escdelay;
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  s.type("5000");
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == "6,59"; }));
+  std::string command = "send-keys -t 0 -H 1b";
+  if (!c.rest.empty())
+    command += " \\; run-shell 'sleep 0.06' \\; send-keys -t 0 -l " + quote(c.rest);
+  s.tmux(command);
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == c.cursor; }))
+      << s.format("#{cursor_y},#{cursor_x}");
+  // Settled: nothing else follows once the timeout has passed.
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(s.format("#{cursor_y},#{cursor_x}"), c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, EscapeTimeoutE2E,
+    ::testing::Values(EscapeCase{"LeftSplitBy60msIsOneKey", "", "[D", "6,58"},
+                      EscapeCase{"LoneEscapeIsEscape", "", "", "15,50"},
+                      EscapeCase{"EscdelayOf10msMakesTheSplitAnEscape", "10", "[D", "15,50"},
+                      EscapeCase{"EscdelayOf250msKeepsItOneKey", "250", "[D", "6,58"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Mouse reports: an earlier program's tracking is turned off, and reports
+// already on their way are dropped whole.
+
+// The mouse modes tmux sees on in the pane: any tracking, UTF-8 and SGR forms.
+std::string mouse_modes(const TmuxSession& s) {
+  return s.format("#{mouse_any_flag}#{mouse_utf8_flag}#{mouse_sgr_flag}");
+}
+
+constexpr const char* kMouseOn = "printf '\\033[?1000h\\033[?1003h\\033[?1005h\\033[?1006h'";
+
+TEST(MouseE2E, TrackingOffAtStartAfterAStopAndAtExitAndClicksTypeNothing) {
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.command = std::string(kMouseOn) + " && " + quote(IRA60_BINARY);
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  EXPECT_TRUE(s.wait_until([&] { return mouse_modes(s) == "000"; })) << mouse_modes(s);
+
+  // Two X10 clicks (press and release at column 18, row 18), an SGR click, a
+  // urxvt click: none of their bytes reaches the contribution field.
+  s.tmux("send-keys -t 0 -H 1b 5b 4d 20 32 32 1b 5b 4d 23 32 32");
+  s.tmux("send-keys -t 0 -l " + quote("\x1b[<0;18;18M\x1b[<0;18;18m\x1b[32;18;18M"));
+  s.type("7");
+  ASSERT_TRUE(s.wait_for_text("Assuming That $ 7")) << s.row(6);
+  EXPECT_TRUE(contains(s.row(6), "Assuming That $ 7 ,   ")) << s.row(6);
+
+  // Tracking turned on while stopped is off again after the continue.
+  const std::string tty = quote(s.format("#{pane_tty}"));
+  const int pid = s.pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(s.wait_until([&] { return process_state(pid) == 'T'; }));
+  run(std::string(kMouseOn) + " >" + tty);
+  ASSERT_TRUE(s.wait_until([&] { return mouse_modes(s) == "111"; })) << mouse_modes(s);
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  EXPECT_TRUE(s.wait_until([&] { return mouse_modes(s) == "000"; })) << mouse_modes(s);
+
+  // And on the way out, whoever turned it on meanwhile.
+  run(std::string(kMouseOn) + " >" + tty);
+  ASSERT_TRUE(s.wait_until([&] { return mouse_modes(s) == "111"; })) << mouse_modes(s);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(mouse_modes(s), "000");
+}
+
+// ---- Flow control: Ctrl+S and Ctrl+Q are keys, even where the user's modes
+// have IXON and IXOFF on.
+
+TEST(FlowControlE2E, CtrlSReachesTheCalculatorAsLeft) {
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.command = "stty ixon ixoff && " + quote(IRA60_BINARY);
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  s.type("5000");
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == "6,59"; }));
+  const std::string modes = tty_modes(s);
+  EXPECT_TRUE(contains(modes, " -ixon ") && contains(modes, " -ixoff ")) << modes;
+  s.keys("C-s");
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == "6,58"; }))
+      << s.format("#{cursor_y},#{cursor_x}");
+  // Output still flows: a Ctrl+S taken by the terminal would have stopped it.
+  s.keys("C-d");
+  ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == "6,59"; }));
+  s.type("9");
+  EXPECT_TRUE(s.wait_for_text("Assuming That $ 50,009")) << s.row(6);
 }
 
 }  // namespace

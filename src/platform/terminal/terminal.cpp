@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/resize_watch.h"
@@ -29,6 +30,11 @@ namespace {
 constexpr int kUnderlineCursor = 3;  // DECSCUSR: blinking underline, as the PC's cursor
 constexpr std::size_t kReadChunk = 256;
 constexpr char kCtrlC = 0x03;
+// Every mouse reporting mode (X10 clicks, buttons, motion, the UTF-8, SGR and
+// urxvt forms) and focus reports off: an earlier program may have left them on,
+// and the calculator reads no mouse.
+constexpr std::string_view kReportsOff =
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1004l";
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -78,8 +84,9 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   table_ = std::make_unique<CellTable>(caps_, depth_, utf8_);
   for (int a = 0; a < 256; ++a) styles_[a] = style_for(static_cast<std::uint8_t>(a), depth_);
 
-  decoder_ = KeyDecoder(
-      key_table_from_terminfo([this](const char* name) { return terminfo_->raw(name); }), utf8_);
+  decoder_ =
+      KeyDecoder(key_table_from_terminfo([this](const char* name) { return terminfo_->raw(name); }),
+                 utf8_, escape_timeout_ms(std::getenv("ESCDELAY")));
 
   if (const std::string ss = terminfo_->text("Ss"); !ss.empty()) {
     cursor_shape_ = format_capability(ss, kUnderlineCursor);
@@ -91,9 +98,13 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   caps_.cursor_shape = cursor_shape_;
 
   // CAN first: it ends any escape sequence cut short by the signal.
-  plan.bytes =
-      "\x18" + caps_.sgr0 + caps_.op + caps_.cnorm + cursor_shape_reset_ + terminfo_->text("rmcup");
+  plan.bytes = "\x18" + caps_.sgr0 + caps_.op + caps_.cnorm + cursor_shape_reset_ +
+               std::string(kReportsOff) + terminfo_->text("rmcup");
   home_ = format_capability(caps_.cup, 0, 0);
+  // From here until the terminal is given back, what is written to standard
+  // error waits in a file of ours.
+  held_stderr_ = hold_stderr(out_fd_);
+  plan.held_stderr = held_stderr_;
   arm_restore(plan);
   install_exit_handlers();
   resize_fd_ = watch_resize();
@@ -104,7 +115,8 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   // scrolling over the whole screen, cursor keys in their normal mode (the
   // decoder knows both forms).
   start_bytes_ = terminfo_->text("smcup") + terminfo_->text("enacs") +
-                 format_capability(terminfo_->text("csr"), 0, rows_ - 1) + terminfo_->text("rmkx");
+                 format_capability(terminfo_->text("csr"), 0, rows_ - 1) + terminfo_->text("rmkx") +
+                 std::string(kReportsOff);
   take_screen();
   refresh_screen();  // shows the size notice at once when the terminal is too small
 }
@@ -117,6 +129,7 @@ Terminal::~Terminal() {
   // found at start: the same as on every other way out.
   restore_terminal();
   disarm_restore();
+  close_stderr_hold(held_stderr_);
   remove_exit_handlers();
   unwatch_resize();
   give_back_signals();

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/terminal/colours.h"
+#include "platform/terminal/held_stderr.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/layout.h"
 #include "platform/terminal/renderer.h"
@@ -32,6 +33,8 @@ namespace ira::platform::terminal {
 // notice asks for more room and keys are held back until it is large enough;
 // 24 rows do while the last row shows nothing. Ctrl+C ends the program then.
 // After a stop (SIGTSTP, SIGSTOP) the modes are set again and the screen repainted.
+// Mouse and focus reports are turned off whenever the terminal is taken and given
+// back; standard error, where it is the terminal, is held meanwhile.
 // It is also the clock of animation pauses: while time passes it keeps reading
 // what is typed, so that every byte is timed as it arrives (an Escape typed during
 // an animation stays an Escape instead of joining the next key).
@@ -82,6 +85,7 @@ class Terminal final : public Display, public Keyboard, public Clock {
   int out_fd_ = -1;                       // the display; all output goes here
   std::optional<termios> program_modes_;  // the user's, made raw
   std::unique_ptr<Terminfo> terminfo_;
+  HeldStderr held_stderr_;  // standard error while the screen is shown
   TerminalCaps caps_;
   std::unique_ptr<Renderer> renderer_;  // over the whole terminal, margin included
   bool utf8_ = true;

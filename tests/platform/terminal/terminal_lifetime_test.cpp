@@ -1,5 +1,7 @@
 // Taking the terminal and giving it back, on a real pseudo-terminal.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +10,10 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "platform/posix/monotonic_clock.h"
+#include "platform/terminal/held_stderr.h"
 #include "platform/terminal/terminal.h"
 #include "pty_child.h"
 
@@ -51,6 +55,49 @@ TEST(TerminalLifetime, EverySignalDispositionComesBack) {
   const int status = testing::drain_until_exit(child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << WEXITSTATUS(status) << " was left changed";
+}
+
+// What a library writes to standard error (the terminal) while the screen is
+// shown reaches the terminal only after the screen is given back.
+TEST(TerminalLifetime, StderrIsHeldWhileTheScreenIsShown) {
+  const testing::PtyChild child = testing::fork_on_pty();
+  ASSERT_GE(child.pid, 0);
+  if (child.pid == 0) {
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    {
+      posix::MonotonicClock clock;
+      Terminal terminal(clock);
+      [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, "library noise", 13);
+    }
+    _exit(0);
+  }
+  std::string written;
+  const int status = testing::drain_until_exit(child, &written);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::size_t noise = written.find("library noise");
+  const std::size_t normal_screen = written.rfind("\x1b[?1049l");  // rmcup of xterm-256color
+  ASSERT_NE(noise, std::string::npos);
+  ASSERT_NE(normal_screen, std::string::npos);
+  EXPECT_GT(noise, normal_screen);
+}
+
+// With standard input or output redirected the terminal is /dev/tty, whose own
+// device number differs from the terminal's: standard error on the terminal is
+// still recognised and held.
+TEST(TerminalLifetime, StderrIsHeldWhenTheTerminalIsOpenedAsDevTty) {
+  const testing::PtyChild child = testing::fork_on_pty();
+  ASSERT_GE(child.pid, 0);
+  if (child.pid == 0) {
+    setsid();
+    ioctl(STDIN_FILENO, TIOCSCTTY, 0);  // the pty becomes the controlling terminal
+    const int tty = open("/dev/tty", O_RDWR);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    HeldStderr hold = hold_stderr(tty);
+    _exit(tty >= 0 && hold.held_fd >= 0 ? 0 : 1);
+  }
+  const int status = testing::drain_until_exit(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "standard error was not held";
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ class Printer {
   // Ends the job (a spooler submits it here). False when that failed; calling
   // it again retries the whole job.
   virtual bool end_job() { return true; }
-  // Why the last status() was not ready, in plain words; empty when it was ready
-  // or the printer cannot tell.
+  // Why the last status() was not ready, or why a write or end_job() since then
+  // failed, in plain words; empty when all was well or the printer cannot tell.
   virtual std::string not_ready_reason() { return {}; }
 };
 

@@ -1,10 +1,12 @@
 // Printing from the real binary: into a file, to a device that fails every write,
 // to a file system that fills up, to a pipe that stops taking bytes, and to a
-// printer that is not there.
+// printer that is not there; a pipe's reader sees the end of each report, a file
+// moved away between reports, and the file-size limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,6 +266,105 @@ TEST(PrintingE2E, MissingPrinterShowsTheReadinessBoxAndEscapeGivesUp) {
   s.keys("Enter");
   s.type("40");
   ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****102,475.92"));
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+TEST(PrintingE2E, PipeReaderSeesTheEndOfTheReportBeforeTheUserLeaves) {
+  const std::string& reference = fault_free_age_zero_report();
+  ASSERT_EQ(reference.size(), 5449u);
+  TempDir dir;
+  const std::string fifo = dir / "printer";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  TmuxSession s(printer_options(fifo));
+  ASSERT_TRUE(print_from_age_zero(s));
+  std::string received;
+  // Before a writer comes, a pipe reads as ended too: the end counts once the
+  // whole report is in.
+  bool ended = false;
+  ASSERT_TRUE(s.wait_until([&] {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(reader, buffer, sizeof buffer);
+      if (n > 0) {
+        received.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      ended = n == 0 && received.size() >= reference.size();
+      return ended;
+    }
+  })) << "no end of input after "
+      << received.size() << " bytes";
+  ::close(reader);
+  EXPECT_TRUE(received == reference) << "every byte once, in order";
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(23);
+  EXPECT_FALSE(s.ended()) << "the end came with the report, before E";
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+  expect_terminal_restored(s);
+}
+
+TEST(PrintingE2E, FileMovedAwayBetweenReportsLeavesTheNextOneWholeAtThePath) {
+  TempDir dir;
+  const std::string report = dir / "report.txt";
+  const std::string moved = dir / "report.old";
+  TmuxSession s(printer_options(report));
+  ASSERT_TRUE(enter_worked_example(s));
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(23);
+  const std::string first = read_file(report);
+  ASSERT_TRUE(first.ends_with("****259,288.05 .\f\r")) << first;
+  std::filesystem::rename(report, moved);  // as a log rotation would
+
+  // The next pass offers age 60: the second report is the header alone.
+  s.type("n");
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  s.keys("Enter");
+  s.keys("Enter");
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for_text("Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT"));
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(23);
+  EXPECT_TRUE(blank(s.row(0))) << s.row(0);
+  const std::string second = read_file(report);
+  EXPECT_TRUE(contains(second, "Starting AGE to Begin Computation Was: [ 60 ] Years Old."))
+      << second;
+  EXPECT_TRUE(second.ends_with("\f\r")) << second;
+  EXPECT_FALSE(contains(second, "At Age")) << "the first report is not at the path again";
+  EXPECT_TRUE(read_file(moved) == first) << "nothing more went into the moved file";
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit());
+  EXPECT_EQ(s.exit_status(), 0);
+}
+
+TEST(PrintingE2E, FileSizeLimitIsAPrinterFailureAndYGoesOnOnceItAllows) {
+  const std::string& reference = fault_free_age_zero_report();
+  ASSERT_EQ(reference.size(), 5449u);
+  TempDir dir;
+  const std::string report = dir / "report.txt";
+  TmuxSession::Options options = printer_options(report);
+  // A soft limit, which the test may lift; this shell counts blocks of 512 bytes.
+  // The program takes over the shell's process id, written down for the test.
+  const std::string pid_file = dir / "pid";
+  options.command = "sh -c " + quote("echo $$ > " + quote(pid_file) +
+                                     " && ulimit -S -f 2 && exec " + quote(IRA60_BINARY));
+  TmuxSession s(options);
+  ASSERT_TRUE(print_from_age_zero(s));
+  ASSERT_TRUE(s.wait_until([&] { return failure_prompt_shown(s); })) << s.row(0);
+  EXPECT_FALSE(s.ended()) << "ended by SIGXFSZ";
+  EXPECT_EQ(read_file(report).size(), 1024u);
+
+  const int pid = std::stoi(read_file(pid_file));
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &unlimited, nullptr), 0) << std::strerror(errno);
+  s.type("Y");
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(0);
+  EXPECT_TRUE(read_file(report) == reference) << "every byte once, in order";
   s.type("e");
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_EQ(s.exit_status(), 0);

@@ -16,10 +16,21 @@
 #include <optional>
 #include <utility>
 
+#include "platform/posix/file_size_guard.h"
 #include "platform/posix/lp_status.h"
 #include "platform/posix/pc_status.h"
 
 namespace ira::platform::posix {
+
+namespace {
+
+// The directory a missing file would be created in.
+std::string directory_of(const std::string& path) {
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  return parent.empty() ? std::string(".") : parent;
+}
+
+}  // namespace
 
 PathPrinter::PathPrinter(std::string path, bool create_missing)
     : path_(std::move(path)), create_missing_(create_missing) {}
@@ -31,7 +42,17 @@ PathPrinter::~PathPrinter() {
 std::uint8_t PathPrinter::status() {
   drop_if_reader_gone();
   status_read_failed_ = false;
-  if (!ensure_open()) return last_status_ = kPcNoPrinter;
+  failure_.clear();
+  if (!ensure_open(false)) {
+    // A file that does not exist yet is ready when it could be created; the
+    // job creates it, the query does not.
+    if (last_error_ == ENOENT && create_missing_) {
+      const std::string dir = directory_of(path_);
+      if (::access(dir.c_str(), W_OK | X_OK) == 0) return last_status_ = kPcReady;
+      last_error_ = errno;
+    }
+    return last_status_ = kPcNoPrinter;
+  }
   if (!lp_device_) return last_status_ = kPcReady;
   int lp_status = 0;
   if (ioctl(fd_, LPGETSTATUS, &lp_status) < 0) {
@@ -43,10 +64,15 @@ std::uint8_t PathPrinter::status() {
 }
 
 std::string PathPrinter::not_ready_reason() {
+  if (!failure_.empty()) return failure_;
   if (last_status_ == kPcReady) return {};
   if (status_read_failed_)
     return "the status of " + path_ + " cannot be read: " + std::strerror(last_error_);
   if (fd_ >= 0) return "the printer at " + path_ + " is " + pc_status_words(last_status_);
+  return open_failure_reason();
+}
+
+std::string PathPrinter::open_failure_reason() const {
   const std::string parent = std::filesystem::path(path_).parent_path().string();
   struct stat st {};
   switch (last_error_) {
@@ -79,7 +105,8 @@ std::string PathPrinter::not_ready_reason() {
 PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
   PrinterWrite result;
   if (bytes.empty()) return result;
-  if (!ensure_open()) {
+  if (!ensure_open(true)) {
+    failure_ = open_failure_reason();
     result.status = PrinterWrite::Status::kFailed;
     return result;
   }
@@ -87,9 +114,13 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
   std::optional<SigpipeGuard> own_guard;
   if (!job_guard_) own_guard.emplace();
   SigpipeGuard& guard = job_guard_ ? *job_guard_ : *own_guard;
+  const FileSizeGuard size_guard;
   while (result.written < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + result.written, bytes.size() - result.written);
     if (n > 0) {
+      if (job_guard_ && regular_)
+        job_bytes_.append(reinterpret_cast<const char*>(bytes.data() + result.written),
+                          static_cast<std::size_t>(n));
       result.written += static_cast<std::size_t>(n);
       continue;
     }
@@ -102,6 +133,7 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
     // An error, or a device that takes nothing without saying why; the next
     // attempt opens the path afresh (a new reader, paper loaded, space freed).
     last_error_ = n < 0 ? errno : EIO;
+    failure_ = "writing to " + path_ + " failed: " + std::strerror(last_error_);
     if (last_error_ == EPIPE) guard.note_raised();
     guard.let_foreign_through();
     close_fd();
@@ -112,21 +144,75 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
 }
 
 void PathPrinter::begin_job() {
-  if (!job_guard_) job_guard_.emplace();
+  if (job_guard_) return;
+  job_guard_.emplace();
+  job_bytes_.clear();
+  job_file_.reset();
+  job_file_changed_ = false;
+  rewrite_ = false;
+  // A file kept open since the status query belongs to this job.
+  if (fd_ >= 0 && regular_) {
+    struct stat st {};
+    if (fstat(fd_, &st) == 0) job_file_ = Identity{st.st_dev, st.st_ino};
+  }
 }
 
 bool PathPrinter::end_job() {
+  const bool whole = rewrite_ ? write_job_again() : job_file_at_path();
+  close_fd();
+  if (!whole) {
+    if (failure_.empty())
+      failure_ =
+          "the file the report went into is no longer " + path_ + " (removed or renamed meanwhile)";
+    rewrite_ = true;
+    return false;
+  }
   if (job_guard_) job_guard_->let_foreign_through();
   job_guard_.reset();
+  job_bytes_.clear();
+  job_file_.reset();
+  rewrite_ = false;
   return true;
 }
 
-bool PathPrinter::ensure_open() {
+bool PathPrinter::job_file_at_path() const {
+  if (!job_file_) return true;  // nothing went to a regular file
+  if (job_file_changed_) return false;
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0 || st.st_nlink == 0) return false;
+  return Identity{st.st_dev, st.st_ino} == *job_file_;
+}
+
+bool PathPrinter::write_job_again() {
+  failure_.clear();
+  job_file_.reset();
+  job_file_changed_ = false;
+  if (!ensure_open(true)) {
+    failure_ = open_failure_reason();
+    return false;
+  }
+  const FileSizeGuard size_guard;
+  std::size_t written = 0;
+  while (written < job_bytes_.size()) {
+    const ssize_t n = ::write(fd_, job_bytes_.data() + written, job_bytes_.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    last_error_ = n < 0 ? errno : EIO;
+    failure_ = "writing to " + path_ + " failed: " + std::strerror(last_error_);
+    return false;
+  }
+  return job_file_at_path();
+}
+
+bool PathPrinter::ensure_open(bool create) {
   if (fd_ >= 0) return true;
   // O_NONBLOCK keeps the open from waiting for a pipe's reader (it fails with
   // ENXIO instead) or for a device, and keeps the writes from waiting later.
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  if (create_missing_) flags |= O_CREAT;
+  if (create && create_missing_) flags |= O_CREAT;
   const int fd = ::open(path_.c_str(), flags, 0644);
   if (fd < 0) {
     last_error_ = errno;
@@ -141,6 +227,14 @@ bool PathPrinter::ensure_open() {
   fd_ = fd;
   lp_device_ = S_ISCHR(st.st_mode) && major(st.st_rdev) == LP_MAJOR;
   fifo_ = S_ISFIFO(st.st_mode);
+  regular_ = S_ISREG(st.st_mode);
+  if (job_guard_ && regular_) {
+    const Identity opened{st.st_dev, st.st_ino};
+    if (!job_file_)
+      job_file_ = opened;
+    else if (!(*job_file_ == opened))
+      job_file_changed_ = true;
+  }
   return true;
 }
 
@@ -156,6 +250,7 @@ void PathPrinter::close_fd() {
   fd_ = -1;
   lp_device_ = false;
   fifo_ = false;
+  regular_ = false;
 }
 
 }  // namespace ira::platform::posix

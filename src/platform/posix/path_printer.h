@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,30 +14,38 @@ namespace ira::platform::posix {
 
 // The printer as a path: a Linux parallel-port device (/dev/lp0 and the like), or
 // anything else that can be opened for appending (a regular file, another
-// character device, a named pipe). The path is opened without blocking and kept
-// open once opened, so that a pipe's reader does not see the end of its input
-// between a status query and the writes that follow.
+// character device, a named pipe). The path is opened without blocking; a status
+// query that finds it there keeps it open for the job that follows, so that a
+// pipe's reader does not see the end of its input in between, and the end of
+// each job closes it, so that the reader sees the end of every report and a file
+// moved away meanwhile is not written again.
 class PathPrinter final : public Printer {
  public:
-  // A printer at `path`; a missing regular file is created when `create_missing`.
+  // A printer at `path`; a missing regular file is created by the first write of
+  // a job when `create_missing`, never by a status query.
   explicit PathPrinter(std::string path, bool create_missing = true);
   ~PathPrinter() override;
   PathPrinter(const PathPrinter&) = delete;
   PathPrinter& operator=(const PathPrinter&) = delete;
 
   // 0x90 when the path is open for appending (for a parallel-port device: its
-  // status turned into the PC byte); 0x08 when it cannot be opened. Never blocks.
+  // status turned into the PC byte), or is a missing file whose directory may be
+  // written; 0x08 when it cannot be opened. Never blocks, creates nothing.
   std::uint8_t status() override;
   // Keeps SIGPIPE from the writes of the job until end_job(), so that the signal
   // mask is set once per job rather than once per write.
   void begin_job() override;
   // Appends what the path accepts now; kAgain when it would block or was
-  // interrupted, kFailed on any error (the next call opens the path again).
+  // interrupted, kFailed on any error, the file-size limit included (the next
+  // call opens the path again).
   PrinterWrite write(std::span<const std::uint8_t> bytes) override;
-  // Gives the signal mask back; a SIGPIPE the job's writes raised is discarded.
+  // Closes the path. False when the file the job wrote is no longer the one at
+  // the path (removed, renamed, replaced): the next call writes the whole job
+  // again into the file now at the path. Gives the signal mask back at the end;
+  // a SIGPIPE the job's writes raised is discarded.
   bool end_job() override;
-  // Why the last status() was not ready: the path that cannot be opened and why,
-  // or what the device's status lines say.
+  // Why the printer is not ready or its last write or job failed: the path that
+  // cannot be opened and why, what the device's status lines say, the write error.
   std::string not_ready_reason() override;
 
   // The path printed to.
@@ -44,8 +54,22 @@ class PathPrinter final : public Printer {
   int last_error() const { return last_error_; }
 
  private:
-  // Opens the path when it is not open; true when it is open afterwards.
-  bool ensure_open();
+  // The file a descriptor writes to.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+  };
+
+  // Opens the path when it is not open (creating a missing file when `create`
+  // and create_missing_); true when it is open afterwards.
+  bool ensure_open(bool create);
+  // The reason for a path that cannot be opened, from last_error_.
+  std::string open_failure_reason() const;
+  // True when the job's file is still the one at the path, with a link.
+  bool job_file_at_path() const;
+  // Writes the whole job into the file now at the path; true when all of it went.
+  bool write_job_again();
   // Closes the path when a pipe's reader has gone, so that the next open decides.
   void drop_if_reader_gone();
   void close_fd();
@@ -55,10 +79,18 @@ class PathPrinter final : public Printer {
   int fd_ = -1;
   bool lp_device_ = false;
   bool fifo_ = false;
+  bool regular_ = false;
   int last_error_ = 0;
   std::optional<SigpipeGuard> job_guard_;  // while a job is open
   std::uint8_t last_status_ = 0x90;
   bool status_read_failed_ = false;
+  std::string failure_;  // why the last write or job failed; empty when none did
+  // A job into a regular file keeps its bytes and the file it wrote, so that a
+  // file that was moved away can be given the whole job again.
+  std::string job_bytes_;
+  std::optional<Identity> job_file_;
+  bool job_file_changed_ = false;  // the job's writes went to more than one file
+  bool rewrite_ = false;           // end_job() found the file gone: write it all again
 };
 
 }  // namespace ira::platform::posix

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/file_size_guard.h"
 #include "platform/posix/sigpipe_guard.h"
 
 namespace ira::platform::posix {
@@ -14,6 +15,8 @@ PrinterWrite StreamPrinter::write(std::span<const std::uint8_t> bytes) {
   PrinterWrite result;
   // A reader that has gone away fails the write instead of ending the program.
   const SigpipeGuard guard;
+  // A file-size limit fails the write (EFBIG) rather than ending the program.
+  const FileSizeGuard size_guard;
   while (result.written < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + result.written, bytes.size() - result.written);
     if (n > 0) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,26 +61,109 @@ class FifoReader {
   int fd_;
 };
 
-TEST(PathPrinter, AppendsToAFileCreatedWhenMissing) {
+TEST(PathPrinter, MissingFileIsReadyAndCreatedByTheFirstWriteNotByTheQuery) {
   TempDir dir;
   const std::string path = dir / "report.txt";
   {
     const mode_t old_umask = umask(022);
     PathPrinter printer(path);
     EXPECT_EQ(printer.status(), 0x90);
-    umask(old_umask);
-    ASSERT_TRUE(std::filesystem::is_regular_file(path));
-    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0644));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a status query creates nothing";
+    printer.begin_job();
     for (std::string_view part : {"\r\n\r\n", "    At Age 25", "\f\r"}) {
       const PrinterWrite result = printer.write(bytes_of(part));
       EXPECT_EQ(result.status, Status::kOk);
       EXPECT_EQ(result.written, part.size());
     }
+    EXPECT_TRUE(printer.end_job());
+    umask(old_umask);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
   }
   PathPrinter again(path);  // a second run adds to what is there
   EXPECT_EQ(again.write(bytes_of("next")).written, 4u);
   EXPECT_EQ(read_file(path), "\r\n\r\n    At Age 25\f\rnext");
+}
+
+TEST(PathPrinter, FileMovedAwayDuringAJobFailsItAndTheRetryWritesItWholeAtThePath) {
+  TempDir dir;
+  const std::string path = dir / "report.txt";
+  const std::string moved = dir / "report.old";
+  PathPrinter printer(path);
+  // The first job: ended while its file is still at the path.
+  ASSERT_EQ(printer.status(), 0x90);
+  printer.begin_job();
+  ASSERT_EQ(printer.write(bytes_of("first\f\r")).status, Status::kOk);
+  EXPECT_TRUE(printer.end_job());
+
+  // The second job starts in the same file, which is moved away before the end.
+  ASSERT_EQ(printer.status(), 0x90);
+  printer.begin_job();
+  ASSERT_EQ(printer.write(bytes_of("second, ")).status, Status::kOk);
+  std::filesystem::rename(path, moved);
+  ASSERT_EQ(printer.write(bytes_of("whole\f\r")).status, Status::kOk);
+  EXPECT_FALSE(printer.end_job()) << "a job in a file no longer at the path is not printed";
+  EXPECT_EQ(printer.not_ready_reason(), "the file the report went into is no longer " + path +
+                                            " (removed or renamed meanwhile)");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(printer.end_job()) << "the retry";
+  EXPECT_EQ(read_file(path), "second, whole\f\r");
+  EXPECT_EQ(read_file(moved), "first\f\rsecond, whole\f\r");
+
+  // A file removed between jobs is simply made again by the next one.
+  std::filesystem::remove(path);
+  ASSERT_EQ(printer.status(), 0x90);
+  printer.begin_job();
+  ASSERT_EQ(printer.write(bytes_of("third\f\r")).status, Status::kOk);
+  EXPECT_TRUE(printer.end_job());
+  EXPECT_EQ(read_file(path), "third\f\r");
+}
+
+TEST(PathPrinter, FileSizeLimitFailsTheWriteAndTheRestGoesOnceItIsLifted) {
+  TempDir dir;
+  const std::string path = dir / "report.txt";
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  PathPrinter printer(path);
+  const std::string report(3000, 'x');
+  printer.begin_job();
+  // Without the printer's care SIGXFSZ would end this test program here.
+  PrinterWrite first = printer.write(bytes_of(report));
+  const int error = printer.last_error();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  EXPECT_EQ(first.status, Status::kFailed);
+  EXPECT_EQ(first.written, 1024u);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(printer.not_ready_reason(), "writing to " + path + " failed: File too large");
+  const PrinterWrite rest = printer.write(bytes_of(report).subspan(first.written));
+  EXPECT_EQ(rest.status, Status::kOk);
+  EXPECT_TRUE(printer.end_job());
+  EXPECT_EQ(read_file(path), report);
+}
+
+TEST(PathPrinter, PipeReaderSeesTheEndOfEachJob) {
+  const HangGuard guard;
+  TempDir dir;
+  const std::string path = dir / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  FifoReader reader(path);
+  PathPrinter printer(path);
+  for (const std::string_view report : {"first\f\r", "second\f\r"}) {
+    SCOPED_TRACE(report);
+    ASSERT_EQ(printer.status(), 0x90);
+    printer.begin_job();
+    ASSERT_EQ(printer.write(bytes_of(report)).status, Status::kOk);
+    bool eof = true;
+    EXPECT_EQ(reader.drain(&eof), report);
+    EXPECT_FALSE(eof) << "the pipe is open for the whole job";
+    EXPECT_TRUE(printer.end_job());
+    EXPECT_EQ(reader.drain(&eof), "");
+    EXPECT_TRUE(eof) << "the end of the job closes the pipe";
+  }
 }
 
 TEST(PathPrinter, FullDeviceIsReadyAndFailsEveryWrite) {

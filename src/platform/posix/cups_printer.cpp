@@ -4,9 +4,12 @@
 #include <cups/cups.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix/pc_status.h"
@@ -88,12 +91,33 @@ class Connection {
   std::unique_ptr<http_t, HttpClose> http_;
 };
 
-std::optional<std::string> default_destination(http_t* http) {
-  cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
-  if (dest == nullptr) return std::nullopt;
-  std::string name = dest->name;
-  cupsFreeDests(1, dest);
-  return name;
+// The default destination over an open connection. A server that answers no
+// request at all has not answered, whatever the library then says of the
+// destination.
+DefaultDestination default_destination(http_t* http) {
+  DefaultDestination found;
+  const Ipp probe(cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+  if (!probe) return found;
+  found.answered = true;
+  const char* lpdest = std::getenv("LPDEST");
+  const char* printer = std::getenv("PRINTER");
+  if (lpdest != nullptr && *lpdest != '\0') {
+    found.name = lpdest;
+    found.named_by = "LPDEST";
+  } else if (printer != nullptr && *printer != '\0' && std::string_view(printer) != "lp") {
+    found.name = printer;
+    found.named_by = "PRINTER";
+  }
+  if (!found.name.empty()) {
+    // An instance ("queue/instance") prints to its queue.
+    found.name.resize(std::min(found.name.find('/'), found.name.size()));
+    return found;
+  }
+  if (cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr); dest != nullptr) {
+    found.name = dest->name;
+    cupsFreeDests(1, dest);
+  }
+  return found;
 }
 
 std::string printer_uri(const std::string& name) {
@@ -120,11 +144,6 @@ Ipp perform(http_t* http, Ipp request) {
   return response;
 }
 
-// The not-ready status for a request that failed.
-std::uint8_t failure_status() {
-  return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? kPcNoPrinter : kPcNoAnswer;
-}
-
 // Removes a job whose document did not arrive whole, so that a retry prints it once.
 void cancel_job(const std::string& name, int job_id) {
   const Connection http = Connection::for_query(kQueryBudget);
@@ -133,11 +152,20 @@ void cancel_job(const std::string& name, int job_id) {
 
 }  // namespace
 
-std::optional<std::string> cups_default_destination() {
+DefaultDestination cups_default_destination() {
   const SigpipeGuard guard;
   const Connection http = Connection::for_query(kQueryBudget);
-  if (!http) return std::nullopt;
+  if (!http) return {};
   return default_destination(http.get());
+}
+
+std::string cups_server_text() {
+  prepare_library();
+  if (const char* given = std::getenv("CUPS_SERVER"); given != nullptr && *given != '\0')
+    return given;
+  const std::string server = cupsServer();
+  if (server.starts_with("/")) return server;
+  return server + ":" + std::to_string(ippPort());
 }
 
 CupsPrinter::CupsPrinter(std::string queue, CupsFormat format)
@@ -150,23 +178,24 @@ CupsPrinter::~CupsPrinter() {
 std::uint8_t CupsPrinter::status() {
   const SigpipeGuard guard;
   reason_.clear();
-  const std::string server = cupsServer();
+  const std::string spooler = "the spooler (" + cups_server_text() + ")";
   const auto no_answer = [&] {
-    reason_ = "the spooler (" + server + ") does not answer";
+    reason_ = spooler + " does not answer";
     return kPcNoAnswer;
   };
   const Connection http = Connection::for_query(kQueryBudget);
   if (!http) return no_answer();
   std::string name = queue_;
+  std::string named_by;
   if (name.empty()) {
-    std::optional<std::string> found = default_destination(http.get());
-    if (!found) {
-      const std::uint8_t status = failure_status();
-      if (status == kPcNoAnswer) return no_answer();
-      reason_ = "the spooler (" + server + ") has no default destination";
-      return status;
+    DefaultDestination found = default_destination(http.get());
+    if (!found.answered) return no_answer();
+    if (found.name.empty()) {
+      reason_ = spooler + " answers but has no default destination";
+      return kPcNoPrinter;
     }
-    name = std::move(*found);
+    name = std::move(found.name);
+    named_by = std::move(found.named_by);
   }
   const std::string queue = "the queue \"" + name + "\"";
   Ipp request = queue_request(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
@@ -174,18 +203,24 @@ std::uint8_t CupsPrinter::status() {
                                                          "printer-is-accepting-jobs"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(kWanted.size()), nullptr, kWanted.data());
-  const Ipp response = perform(http.get(), std::move(request));
-  if (!response) {
-    const std::uint8_t status = failure_status();
-    if (status == kPcNoAnswer) return no_answer();
-    reason_ = "the spooler (" + server + ") has no queue \"" + name + "\"";
-    return status;
+  const Ipp response(cupsDoRequest(http.get(), request.release(), "/"));
+  if (!response) return no_answer();
+  const ipp_status_t answer = ippGetStatusCode(response.get());
+  if (answer == IPP_STATUS_ERROR_NOT_FOUND) {
+    reason_ = named_by.empty()
+                  ? spooler + " has no queue \"" + name + "\""
+                  : "the destination \"" + name + "\" that " + named_by + " names does not exist";
+    return kPcNoPrinter;
+  }
+  if (answer > IPP_STATUS_OK_CONFLICTING) {
+    reason_ = spooler + " refuses to tell the state of " + queue + ": " + cupsLastErrorString();
+    return kPcNoPrinter;
   }
   ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
   ipp_attribute_t* accepting =
       ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
   if (state == nullptr || accepting == nullptr) {
-    reason_ = "the spooler (" + server + ") does not tell the state of " + queue;
+    reason_ = spooler + " does not tell the state of " + queue;
     return kPcNoPrinter;
   }
   const int state_value = ippGetInteger(state, 0);
@@ -217,6 +252,8 @@ PrinterWrite CupsPrinter::write(std::span<const std::uint8_t> bytes) {
 bool CupsPrinter::end_job() {
   if (!open_) return true;
   if (!job_.empty() && !submit()) {
+    reason_ =
+        "the spooler (" + cups_server_text() + ") did not take the job: " + cupsLastErrorString();
     ending_ = true;
     return false;
   }
@@ -232,9 +269,8 @@ bool CupsPrinter::submit() {
   if (!http) return false;
   std::string name = queue_;
   if (name.empty()) {
-    std::optional<std::string> found = default_destination(http.get());
-    if (!found) return false;
-    name = std::move(*found);
+    name = default_destination(http.get()).name;
+    if (name.empty()) return false;
   }
   Ipp create = queue_request(IPP_OP_CREATE_JOB, name);
   ippAddString(create.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);

@@ -16,10 +16,19 @@ enum class CupsFormat {
   kRaw,   // the bytes unchanged, for line printers and raw queues
 };
 
-// The spooler's default destination for this user (LPDEST, PRINTER, the user's
-// lpoptions, then the server's default); std::nullopt when the spooler does not
-// answer within about a second or has none.
-std::optional<std::string> cups_default_destination();
+// The spooler's default destination for this user, as the spooler's own lp
+// chooses it: LPDEST, PRINTER (unless "lp"), the user's lpoptions, then the
+// server's default.
+struct DefaultDestination {
+  bool answered = false;  // the spooler answered within about a second
+  std::string name;       // empty when there is none
+  std::string named_by;   // "LPDEST" or "PRINTER" when the environment names it
+};
+DefaultDestination cups_default_destination();
+
+// The spooler's server as the user gave it (CUPS_SERVER), else as the client
+// configuration chose it, with the port where it is a host.
+std::string cups_server_text();
 
 // A print queue of the spooler (libcups; CUPS_SERVER and the client
 // configuration choose the server). The bytes of a job are kept in memory and

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/posix/printer_abi.h"
+
 #ifndef IRA60_MODULE_DIR
 // The installed module directory relative to the program's directory.
 #define IRA60_MODULE_DIR "../lib/ira60"
@@ -34,6 +36,23 @@ std::vector<std::string> module_places(std::string_view file_name) {
   return {installed, dir + std::string(file_name)};
 }
 
+namespace {
+
+// Why the module at `place` is not of this program's interface; empty when it is.
+std::string version_problem(void* handle, const std::string& place) {
+  const std::string needs =
+      "this program needs " + std::to_string(IRA60_PRINTER_INTERFACE_VERSION) + ")";
+  void* symbol = ::dlsym(handle, kInterfaceVersionSymbol);
+  if (symbol == nullptr)
+    return "the module " + place + " is not installed (no interface version, " + needs;
+  const int version = reinterpret_cast<decltype(&ira60_interface_version)>(symbol)();
+  if (version == IRA60_PRINTER_INTERFACE_VERSION) return {};
+  return "the module " + place + " is not installed (interface version " + std::to_string(version) +
+         ", " + needs;
+}
+
+}  // namespace
+
 LoadedModule load_module(std::string_view file_name,
                          std::initializer_list<const char*> entry_points) {
   LoadedModule result;
@@ -45,6 +64,13 @@ LoadedModule load_module(std::string_view file_name,
       const char* error = ::dlerror();
       if (result.problem.empty())
         result.problem = "the module " + place + " cannot be loaded: " + (error ? error : "?");
+      continue;
+    }
+    // Nothing else of a module of another interface is called: its table of
+    // operations may have another shape.
+    if (const std::string refused = version_problem(handle, place); !refused.empty()) {
+      if (result.problem.empty()) result.problem = refused;
+      ::dlclose(handle);
       continue;
     }
     std::vector<void*> found;

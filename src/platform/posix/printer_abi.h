@@ -11,6 +11,18 @@
 // a module's printer is an opaque handle, driven through a table of C functions.
 extern "C" {
 
+// The version of this interface, which every module exports next to its entry
+// points. The program asks it before anything else and uses a module only when it
+// tells IRA60_PRINTER_INTERFACE_VERSION: a table of operations of another shape
+// would be called wrongly.
+#define IRA60_PRINTER_INTERFACE_VERSION 2
+int ira60_interface_version();
+// Defines a module's export of the interface version, inside its extern "C" block.
+#define IRA60_EXPORT_INTERFACE_VERSION                                   \
+  __attribute__((visibility("default"))) int ira60_interface_version() { \
+    return IRA60_PRINTER_INTERFACE_VERSION;                              \
+  }
+
 struct ira60_printer;
 
 struct ira60_printer_ops {

@@ -1,6 +1,9 @@
 // Mapping the first parallel printer to a device, a file or a spooler queue.
 #include "platform/posix/printer_factory.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,6 +24,62 @@ namespace {
 constexpr std::string_view kCups = "cups";
 constexpr std::string_view kCupsRaw = "cups-raw";
 constexpr std::string_view kPdf = "pdf";
+constexpr std::array<std::string_view, 3> kKeywords = {kPdf, kCups, kCupsRaw};
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The keyword part of a printer value: up to its first ':', lower case.
+std::string keyword_of(std::string_view name) {
+  return lower(name.substr(0, name.find(':')));
+}
+
+// The number of single-character insertions, deletions, substitutions and swaps
+// of neighbours that turn `a` into `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The keyword that a value not naming one was probably meant to be; empty when
+// it looks like no keyword. A value with a '/' and no ':' is a path as written.
+std::string_view meant_keyword(std::string_view name) {
+  if (name.find(':') == std::string_view::npos && name.find('/') != std::string_view::npos)
+    return {};
+  const std::string word = keyword_of(name);
+  for (const std::string_view keyword : kKeywords)
+    if (edit_distance(word, keyword) == 1) return keyword;
+  return {};
+}
+
+// A value that is a keyword with a typo: never ready, and says what was meant.
+class MisspeltPrinter final : public Printer {
+ public:
+  MisspeltPrinter(std::string_view name, std::string_view meant)
+      : reason_("\"" + std::string(name) + "\" is no printer: did you mean " + std::string(meant) +
+                "? (./" + std::string(name) + " for a file of that name)") {}
+  std::uint8_t status() override { return kPcNoPrinter; }
+  PrinterWrite write(std::span<const std::uint8_t>) override {
+    return {0, PrinterWrite::Status::kFailed};
+  }
+  std::string not_ready_reason() override { return reason_; }
+
+ private:
+  std::string reason_;
+};
 
 // A printer whose module is missing (a spooler queue, a PDF document): never
 // ready, and says why.
@@ -63,22 +122,41 @@ class LazyPrinter final : public Printer {
 // module is not there, and `problem` says why.
 struct SpoolerModule {
   decltype(&ira60_spooler_printer) make = nullptr;
-  decltype(&ira60_spooler_has_default) has_default = nullptr;
+  decltype(&ira60_spooler_default) find_default = nullptr;
   std::string problem;
 };
 
 SpoolerModule load_spooler_module() {
   const LoadedModule module =
-      load_module(kSpoolerModuleFile, {"ira60_spooler_printer", "ira60_spooler_has_default"});
+      load_module(kSpoolerModuleFile, {"ira60_spooler_printer", "ira60_spooler_default"});
   SpoolerModule spooler;
   if (!module.loaded()) {
     spooler.problem = module.problem;
     return spooler;
   }
   spooler.make = reinterpret_cast<decltype(&ira60_spooler_printer)>(module.entry_points[0]);
-  spooler.has_default =
-      reinterpret_cast<decltype(&ira60_spooler_has_default)>(module.entry_points[1]);
+  spooler.find_default = reinterpret_cast<decltype(&ira60_spooler_default)>(module.entry_points[1]);
   return spooler;
+}
+
+// The spooler's default destination, as the module finds it.
+struct SpoolerDefault {
+  int found = 0;  // 0 no answer (or no module), 1 none, 2 `name`
+  std::string name;
+  std::string named_by;
+};
+
+SpoolerDefault spooler_default(const SpoolerModule& module) {
+  SpoolerDefault result;
+  if (module.find_default == nullptr) return result;
+  char name[512];
+  const char* named_by = "";
+  result.found = module.find_default(name, sizeof name, &named_by);
+  if (result.found == 2) {
+    result.name = name;
+    result.named_by = named_by != nullptr ? named_by : "";
+  }
+  return result;
 }
 
 // The printer a module made, or, when it made none, one that is never ready.
@@ -138,29 +216,23 @@ bool creates_missing(std::string_view path) {
 }  // namespace
 
 std::optional<SpoolerTarget> spooler_target(std::string_view name) {
-  for (const std::string_view prefix : {kCupsRaw, kCups}) {
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view rest = name.substr(prefix.size());
-    if (rest.empty()) return SpoolerTarget{"", prefix == kCupsRaw};
-    if (rest.front() == ':') return SpoolerTarget{std::string(rest.substr(1)), prefix == kCupsRaw};
-  }
-  return std::nullopt;
+  const std::string keyword = keyword_of(name);
+  if (keyword != kCups && keyword != kCupsRaw) return std::nullopt;
+  const std::string_view rest = name.substr(keyword.size());
+  return SpoolerTarget{std::string(rest.empty() ? rest : rest.substr(1)), keyword == kCupsRaw};
 }
 
 std::optional<std::string> pdf_target(std::string_view name) {
-  if (!name.starts_with(kPdf)) return std::nullopt;
+  if (keyword_of(name) != kPdf) return std::nullopt;
   const std::string_view rest = name.substr(kPdf.size());
   if (rest.empty() || rest == ":") return std::string(pdf::kDefaultDocument);
-  if (rest.front() == ':') return std::string(rest.substr(1));
-  return std::nullopt;
+  return std::string(rest.substr(1));
 }
 
 std::unique_ptr<Printer> make_printer(std::string_view name) {
   if (name.empty()) {
     return std::make_unique<LazyPrinter>([]() -> std::unique_ptr<Printer> {
-      const SpoolerModule& module = spooler_module();
-      if (module.has_default != nullptr && module.has_default() != 0)
-        return spooler_printer(SpoolerTarget{});
+      if (spooler_default(spooler_module()).found == 2) return spooler_printer(SpoolerTarget{});
       return std::make_unique<PathPrinter>(std::string(kDefaultPrinterDevice), false);
     });
   }
@@ -170,6 +242,8 @@ std::unique_ptr<Printer> make_printer(std::string_view name) {
   if (std::optional<std::string> path = pdf_target(name)) {
     return std::make_unique<LazyPrinter>([path = std::move(*path)] { return pdf_printer(path); });
   }
+  if (const std::string_view meant = meant_keyword(name); !meant.empty())
+    return std::make_unique<MisspeltPrinter>(name, meant);
   return std::make_unique<PathPrinter>(std::string(name), creates_missing(name));
 }
 
@@ -189,15 +263,19 @@ PrinterChoice choose_printer(std::string_view name) {
   }
   if (!name.empty()) {
     choice.printer = make_printer(name);
-    choice.target = std::string(name);
+    choice.target = name.find('/') == std::string_view::npos && meant_keyword(name).empty()
+                        ? "a file in the current directory, ./" + std::string(name) + " (appended)"
+                        : std::string(name);
     return choice;
   }
   // Nothing named: the spooler's default destination when there is one, as for printing.
   const SpoolerModule& module = spooler_module();
-  if (module.has_default != nullptr && module.has_default() != 0) {
+  if (const SpoolerDefault found = spooler_default(module); found.found == 2) {
     choice.printer = spooler_printer(SpoolerTarget{});
-    choice.target = "the spooler's default destination, as plain text";
-    choice.why = "the spooler has a default destination";
+    choice.target = "the spooler's default destination \"" + found.name + "\", as plain text";
+    choice.why = found.named_by.empty()
+                     ? "the spooler has a default destination"
+                     : "the " + found.named_by + " environment variable names the destination";
     return choice;
   }
   const std::string device(kDefaultPrinterDevice);

@@ -30,10 +30,12 @@ std::optional<SpoolerTarget> spooler_target(std::string_view name);
 std::optional<std::string> pdf_target(std::string_view name);
 
 // The printer that a value of IRA60_PRINTER names: empty for the spooler's default
-// destination when a spooler answers and has one, else /dev/lp0; "cups..." for a
-// spooler queue (never ready in a build without the spooler); "pdf..." for a PDF
-// document (never ready in a build without the PDF printer); anything else is a
-// path. A missing path is created as a file, except under /dev/.
+// destination when a spooler answers and has one (or LPDEST or PRINTER names
+// one), else /dev/lp0; "cups..." for a spooler queue (never ready in a build
+// without the spooler); "pdf..." for a PDF document (never ready in a build
+// without the PDF printer), the keywords in any case; a keyword with one typo is
+// never ready and says which was meant; anything else is a path. A missing path
+// is created as a file by the first job, except under /dev/.
 std::unique_ptr<Printer> make_printer(std::string_view name);
 
 // A printer value resolved at once, for a check of the printer: the printer, what

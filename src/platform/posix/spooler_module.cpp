@@ -3,9 +3,14 @@
 // library and its dependencies.
 #include "platform/posix/spooler_module.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/posix/cups_printer.h"
 
 extern "C" {
+
+IRA60_EXPORT_INTERFACE_VERSION
 
 __attribute__((visibility("default"))) ira60_printer* ira60_spooler_printer(
     const char* queue, int raw, const ira60_printer_ops** ops) {
@@ -18,9 +23,24 @@ __attribute__((visibility("default"))) ira60_printer* ira60_spooler_printer(
   }
 }
 
-__attribute__((visibility("default"))) int ira60_spooler_has_default() {
+__attribute__((visibility("default"))) int ira60_spooler_default(char* name, std::size_t size,
+                                                                 const char** named_by) {
+  *named_by = "";
+  if (size > 0) name[0] = '\0';
   try {
-    return ira::platform::posix::cups_default_destination() ? 1 : 0;
+    const ira::platform::posix::DefaultDestination found =
+        ira::platform::posix::cups_default_destination();
+    if (!found.answered) return 0;
+    if (found.name.empty()) return 1;
+    if (size > 0) {
+      const std::size_t n = std::min(found.name.size(), size - 1);
+      std::memcpy(name, found.name.data(), n);
+      name[n] = '\0';
+    }
+    *named_by = found.named_by == "LPDEST"    ? "LPDEST"
+                : found.named_by == "PRINTER" ? "PRINTER"
+                                              : "";
+    return 2;
   } catch (...) {
     return 0;
   }

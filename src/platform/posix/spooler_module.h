@@ -9,8 +9,11 @@ extern "C" {
 // sending plain text, or the bytes unchanged when `raw` is not 0; its operations
 // in *ops.
 ira60_printer* ira60_spooler_printer(const char* queue, int raw, const ira60_printer_ops** ops);
-// 1 when the spooler answers and has a default destination for this user.
-int ira60_spooler_has_default();
+// The spooler's default destination for this user: 0 when the spooler does not
+// answer, 1 when it answers and has none, 2 when there is one (named by LPDEST or
+// PRINTER, or the spooler's own, whether it exists or not). Its name is copied
+// into `name`, NUL-ended and cut to `size`; *named_by is "LPDEST", "PRINTER" or "".
+int ira60_spooler_default(char* name, std::size_t size, const char** named_by);
 }
 
 namespace ira::platform::posix {

@@ -39,6 +39,9 @@ TEST(PrinterFactory, SpoolerValuesNameAQueueAndEverythingElseIsAPath) {
       {"cups:Office_Laser", SpoolerTarget{"Office_Laser", false}},
       {"cups-raw", SpoolerTarget{"", true}},
       {"cups-raw:Lp", SpoolerTarget{"Lp", true}},
+      {"CUPS", SpoolerTarget{"", false}},
+      {"Cups:Office_Laser", SpoolerTarget{"Office_Laser", false}},
+      {"CUPS-RAW:Q", SpoolerTarget{"Q", true}},
       {"cupsfile", std::nullopt},
       {"cups-rawfile", std::nullopt},
       {"./cups", std::nullopt},
@@ -54,6 +57,58 @@ TEST(PrinterFactory, SpoolerValuesNameAQueueAndEverythingElseIsAPath) {
     EXPECT_EQ(target->raw, c.target->raw);
   }
 }
+
+// How a value that is no keyword is taken: a keyword with one typo is refused with
+// the keyword meant; anything else is a file (in the current directory when it
+// has no "/"), which the check of readiness does not create.
+struct NameCase {
+  const char* name;
+  std::string value;
+  std::string target;  // what choose_printer() says it prints to
+  std::string reason;  // why it is not ready; empty for a file that is ready
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PrinterNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(PrinterNames, TyposAreRefusedAndOtherNamesAreFilesHere) {
+  const NameCase& c = GetParam();
+  TempDir dir;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  PrinterChoice choice = choose_printer(c.value);
+  const std::uint8_t status = choice.printer->status();
+  const std::string reason = choice.printer->not_ready_reason();
+  const bool empty = std::filesystem::is_empty(dir.path());
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(choice.target, c.target);
+  EXPECT_EQ(status, c.reason.empty() ? 0x90 : 0x08);
+  EXPECT_EQ(reason, c.reason);
+  EXPECT_TRUE(empty) << "the check created a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PrinterNames,
+    ::testing::Values(
+        NameCase{"BareNameIsAFileHere", "Office",
+                 "a file in the current directory, ./Office (appended)", ""},
+        NameCase{"ShortNameIsAFileHere", "lp", "a file in the current directory, ./lp (appended)",
+                 ""},
+        NameCase{"NameWithASlashIsThePath", "./pdff", "./pdff", ""},
+        NameCase{"OneLetterMore", "pdff", "pdff",
+                 "\"pdff\" is no printer: did you mean pdf? (./pdff for a file of that name)"},
+        NameCase{"OneLetterLessInAnyCase", "CUP", "CUP",
+                 "\"CUP\" is no printer: did you mean cups? (./CUP for a file of that name)"},
+        NameCase{"TwoLettersSwapped", "pfd:x.pdf", "pfd:x.pdf",
+                 "\"pfd:x.pdf\" is no printer: did you mean pdf? (./pfd:x.pdf for a file of "
+                 "that name)"},
+        NameCase{"OneLetterChangedWithAQueue", "cups-rav:Q", "cups-rav:Q",
+                 "\"cups-rav:Q\" is no printer: did you mean cups-raw? (./cups-rav:Q for a file "
+                 "of that name)"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(PrinterFactory, EnvironmentNamesAFileThatTheReportIsAppendedTo) {
   TempDir dir;

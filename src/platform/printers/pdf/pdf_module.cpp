@@ -7,6 +7,8 @@
 
 extern "C" {
 
+IRA60_EXPORT_INTERFACE_VERSION
+
 __attribute__((visibility("default"))) ira60_printer* ira60_pdf_printer(
     const char* path, const ira60_printer_ops** ops) {
   using namespace ira::platform;

@@ -11,12 +11,16 @@ const std::string_view kUsage =
     "Usage: ira60 [--printer PRINTER]\n"
     "       ira60 --check-printer [--printer PRINTER]\n"
     "       ira60 --rate R --age A [--contribution C] [--single-deposit] [--report]\n"
+    "       ira60 --rate R --age A [--contribution C] [--single-deposit] --print\n"
+    "             [--printer PRINTER]\n"
     "       ira60 --help | --version\n";
 
 const std::string_view kHelp =
     "Usage: ira60 [--printer PRINTER]\n"
     "       ira60 --check-printer [--printer PRINTER]\n"
     "       ira60 --rate R --age A [--contribution C] [--single-deposit] [--report]\n"
+    "       ira60 --rate R --age A [--contribution C] [--single-deposit] --print\n"
+    "             [--printer PRINTER]\n"
     "       ira60 --help | --version\n"
     "\n"
     "Projects a retirement account to age 60: a deposit on the first day of every\n"
@@ -26,6 +30,8 @@ const std::string_view kHelp =
     "Options:\n"
     "  --printer PRINTER   print to PRINTER, over IRA60_PRINTER: a file or device path,\n"
     "                      cups, cups:QUEUE, cups-raw, cups-raw:QUEUE, pdf or pdf:PATH\n"
+    "                      (keywords in any case; another name without a \"/\" is a\n"
+    "                      file in the current directory)\n"
     "  --check-printer     tell which printer is chosen and why, and whether it is\n"
     "                      ready (and if not, why not); exit status 0 when ready\n"
     "  --rate R            yearly interest rate in per cent, as the rate field holds\n"
@@ -36,6 +42,9 @@ const std::string_view kHelp =
     "  --single-deposit    deposit the contribution once, in the first year only\n"
     "  --report            write the printed report to standard output instead of\n"
     "                      the total\n"
+    "  --print             print the report to the printer instead, without the\n"
+    "                      screen; exit status 1 with the reason when it was not\n"
+    "                      printed whole\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -43,7 +52,8 @@ const std::string_view kHelp =
     "decimals, and the screen is not used.\n"
     "\n"
     "Exit status: 0 success (for --check-printer: ready), 1 printer not ready or\n"
-    "output failed, 2 wrong command line.\n";
+    "output failed, 2 wrong command line; 141 (as by SIGPIPE) when the reader of\n"
+    "standard output has gone.\n";
 
 namespace {
 
@@ -55,6 +65,7 @@ enum OptionId {
   kContribution,
   kSingleDeposit,
   kReport,
+  kPrint,
 };
 
 constexpr option kOptions[] = {
@@ -67,6 +78,7 @@ constexpr option kOptions[] = {
     {"contribution", required_argument, nullptr, kContribution},
     {"single-deposit", no_argument, nullptr, kSingleDeposit},
     {"report", no_argument, nullptr, kReport},
+    {"print", no_argument, nullptr, kPrint},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -97,6 +109,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   CommandLine& line = parsed.line;
   std::string& problem = parsed.problem;
   bool help = false, version = false, check = false, report = false, single = false;
+  bool print = false;
   bool rate = false, age = false, contribution = false;
 
   opterr = 0;  // the messages are ours
@@ -124,6 +137,9 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
         break;
       case kReport:
         report = true;
+        break;
+      case kPrint:
+        print = true;
         break;
       case kRate:
         rate = true;
@@ -160,7 +176,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   }
 
   line.inputs.single_deposit = single;
-  const bool calculation = rate || age || contribution || single || report;
+  const bool calculation = rate || age || contribution || single || report || print;
   if (help) {
     line.mode = CommandLine::Mode::kHelp;
   } else if (version) {
@@ -168,17 +184,21 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   } else if (check && calculation) {
     problem =
         "--check-printer cannot be combined with --rate, --age, --contribution, "
-        "--single-deposit or --report";
+        "--single-deposit, --report or --print";
   } else if (check) {
     line.mode = CommandLine::Mode::kCheckPrinter;
   } else if (calculation && !(rate && age)) {
     problem = !rate && !age ? "--rate and --age are needed"
               : !rate       ? "--rate is needed"
                             : "--age is needed";
-  } else if (calculation && line.printer) {
-    problem = "--printer cannot be combined with --rate or --report: they write to standard output";
+  } else if (print && report) {
+    problem = "--print cannot be combined with --report: the report goes to one place";
+  } else if (calculation && line.printer && !print) {
+    problem = "--printer needs --print with --rate or --report: they write to standard output";
   } else if (calculation) {
-    line.mode = report ? CommandLine::Mode::kReport : CommandLine::Mode::kTotal;
+    line.mode = print    ? CommandLine::Mode::kPrint
+                : report ? CommandLine::Mode::kReport
+                         : CommandLine::Mode::kTotal;
   }
   return parsed;
 }

@@ -11,10 +11,10 @@ namespace ira::main {
 
 // What the command line asks for.
 struct CommandLine {
-  enum class Mode { kScreen, kHelp, kVersion, kCheckPrinter, kTotal, kReport };
+  enum class Mode { kScreen, kHelp, kVersion, kCheckPrinter, kTotal, kReport, kPrint };
   Mode mode = Mode::kScreen;
   std::optional<std::string> printer;  // --printer, over IRA60_PRINTER
-  Inputs inputs;                       // for kTotal and kReport
+  Inputs inputs;                       // for kTotal, kReport and kPrint
 };
 
 // The command line, or the one-line problem with it.

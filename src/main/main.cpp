@@ -1,13 +1,17 @@
 // ira60: the retirement-savings calculator on the user's terminal, and its
 // command line for scripts.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -55,14 +59,56 @@ int check_printer(const std::optional<std::string>& option) {
                                        : "--printer is empty")
               << "): " << quoted_text(choice.why) << "\n";
   const std::uint8_t status = choice.printer->status();
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%02Xh", status);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "(status %02Xh)", status);
   if (status == 0x90) {
-    std::cout << "Status: ready (" << hex << ")\n";
+    std::cout << "Status: ready " << hex << "\n";
     return 0;
   }
   const std::string reason = choice.printer->not_ready_reason();
-  std::cout << "Status: not ready (" << hex << ")"
+  std::cout << "Status: not ready: "
+            << (reason.empty() ? std::string("the printer says so") : quoted_text(reason)) << " "
+            << hex << "\n";
+  return 1;
+}
+
+// Ends the program as a filter whose reader has gone ends: silently, by SIGPIPE
+// (status 141 in a shell); with status 141 where the signal is ignored.
+[[noreturn]] void end_as_by_sigpipe() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe_only, nullptr);
+  std::raise(SIGPIPE);
+  std::_Exit(128 + SIGPIPE);
+}
+
+// --rate and --age: the total on standard output.
+int total(const ira::main::Inputs& inputs) {
+  const std::string text = ira::main::total_text(inputs) + "\n";
+  posix::StreamPrinter out(STDOUT_FILENO);
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (out.write(bytes).status == ira::platform::PrinterWrite::Status::kOk) return 0;
+  if (out.last_error() == EPIPE) end_as_by_sigpipe();
+  std::cerr << "ira60: the total could not be written to standard output: "
+            << std::strerror(out.last_error()) << "\n";
+  return 1;
+}
+
+// --print: the report on the chosen printer, without the screen.
+int print(const ira::main::Inputs& inputs, const std::optional<std::string>& option) {
+  const PrinterValue value = printer_value(option);
+  posix::PrinterChoice choice = posix::choose_printer(value.value);
+  if (choice.printer->status() != 0x90) {
+    const std::string reason = choice.printer->not_ready_reason();
+    std::cerr << "ira60: the printer (" << quoted_text(choice.target) << ") is not ready"
+              << (reason.empty() ? std::string() : ": " + quoted_text(reason)) << "\n";
+    return 1;
+  }
+  if (ira::main::print_report(inputs, *choice.printer)) return 0;
+  const std::string reason = choice.printer->not_ready_reason();
+  std::cerr << "ira60: the report could not be printed (" << quoted_text(choice.target) << ")"
             << (reason.empty() ? std::string() : ": " + quoted_text(reason)) << "\n";
   return 1;
 }
@@ -73,9 +119,9 @@ int report(const ira::main::Inputs& inputs) {
   posix::StreamPrinter printer(STDOUT_FILENO);
   if (ira::main::print_report(inputs, printer)) return 0;
   // A reader that stopped reading (`| head`) wanted no more: no message for that.
-  if (printer.last_error() != EPIPE)
-    std::cerr << "ira60: the report could not be written to standard output: "
-              << std::strerror(printer.last_error()) << "\n";
+  if (printer.last_error() == EPIPE) end_as_by_sigpipe();
+  std::cerr << "ira60: the report could not be written to standard output: "
+            << std::strerror(printer.last_error()) << "\n";
   return 1;
 }
 
@@ -122,11 +168,11 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::kCheckPrinter:
       return check_printer(line.printer);
     case CommandLine::Mode::kTotal:
-      if (std::cout << ira::main::total_text(line.inputs) << "\n" << std::flush) return 0;
-      std::cerr << "ira60: the total could not be written to standard output\n";
-      return 1;
+      return total(line.inputs);
     case CommandLine::Mode::kReport:
       return report(line.inputs);
+    case CommandLine::Mode::kPrint:
+      return print(line.inputs, line.printer);
     case CommandLine::Mode::kScreen:
       break;
   }

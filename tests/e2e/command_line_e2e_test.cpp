@@ -1,7 +1,10 @@
 // The real binary's command line: help, version, totals and reports for scripts,
-// the printer check, and the refusal of anything else.
+// printing without the screen, the printer check, and the refusal of anything else.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -118,13 +121,18 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{{"--check-printer", "--report"},
                "",
                "ira60: --check-printer cannot be combined with --rate, --age, --contribution, "
-               "--single-deposit or --report",
+               "--single-deposit, --report or --print",
                2},
         Answer{{"--printer", "x", "--rate", "8", "--age", "30"},
                "",
-               "ira60: --printer cannot be combined with --rate or --report: they write to "
+               "ira60: --printer needs --print with --rate or --report: they write to "
                "standard output",
-               2}),
+               2},
+        Answer{{"--print", "--report", "--rate", "8", "--age", "30"},
+               "",
+               "ira60: --print cannot be combined with --report: the report goes to one place",
+               2},
+        Answer{{"--print"}, "", "ira60: --rate and --age are needed", 2}),
     [](const ::testing::TestParamInfo<Answer>& info) {
       std::string name = std::to_string(info.index);
       for (const std::string& a : info.param.args)
@@ -140,7 +148,7 @@ TEST(CommandLineHelpE2E, HelpGoesToStandardOutputWithEveryOption) {
     EXPECT_TRUE(r.out.starts_with(kUsageStart)) << r.out;
     for (const char* option :
          {"--printer PRINTER", "--check-printer", "--rate R", "--age A", "--contribution C",
-          "--single-deposit", "--report", "--help", "--version"}) {
+          "--single-deposit", "--report", "--print", "--help", "--version"}) {
       EXPECT_TRUE(contains(r.out, option)) << flag << " lacks " << option;
     }
   }
@@ -258,15 +266,162 @@ TEST(PrinterOptionE2E, CalculatorPrintsToThePrinterOptionOverTheVariable) {
   EXPECT_FALSE(std::filesystem::exists(other));
 }
 
-TEST(ScriptOutputE2E, FullStandardOutputFailsWithAMessage) {
+TEST(ScriptOutputE2E, FullStandardOutputFailsWithAMessageThatSaysWhy) {
   for (const bool report : {false, true}) {
     std::vector<std::string> args = {"--rate", "8.0", "--age", "30"};
     if (report) args.push_back("--report");
     const ProgramResult r = run_program(IRA60_BINARY, args, {}, "/dev/full");
     EXPECT_EQ(r.status, 1) << joined(args);
-    EXPECT_TRUE(r.err.starts_with("ira60: the ")) << r.err;
-    if (report) {
-      EXPECT_TRUE(contains(r.err, "No space left on device")) << r.err;
+    EXPECT_EQ(r.err, std::string("ira60: the ") + (report ? "report" : "total") +
+                         " could not be written to standard output: No space left on device\n");
+  }
+}
+
+// Runs the program with standard output into a pipe whose reader has already
+// closed; standard error and the exit status (128 + the signal when one ended it).
+ProgramResult into_closed_pipe(const std::vector<std::string>& args) {
+  TempDir dir;
+  const std::string err = dir / "err";
+  int ends[2];
+  if (::pipe(ends) != 0) return {};
+  ::close(ends[0]);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(e, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(IRA60_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(IRA60_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  ProgramResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.err = read_file(err);
+  return result;
+}
+
+TEST(ScriptOutputE2E, ReaderThatHasGoneEndsTheTotalAndTheReportQuietlyAsAFilterDoes) {
+  for (const bool report : {false, true}) {
+    std::vector<std::string> args = {"--rate", "8.0", "--age", "30"};
+    if (report) args.push_back("--report");
+    const ProgramResult r = into_closed_pipe(args);
+    EXPECT_EQ(r.status, 141) << joined(args);
+    EXPECT_EQ(r.err, "") << joined(args);
+  }
+}
+
+// A printer value for --print and how the program answers.
+struct Printing {
+  const char* name;
+  std::string printer;  // "@" stands for a fresh directory
+  int exit_status;
+  std::string err;       // the whole of standard error
+  std::string document;  // what the printer holds afterwards; "=report" for --report's bytes
+};
+
+void PrintTo(const Printing& p, std::ostream* os) {
+  *os << p.name;
+}
+
+class PrintE2E : public ::testing::TestWithParam<Printing> {};
+
+TEST_P(PrintE2E, PrintsWithoutTheScreenOrSaysWhyNot) {
+  const Printing& c = GetParam();
+  TempDir dir;
+  const std::string d = dir.path().string();
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const auto at = [&](std::string text) {
+    for (std::size_t i; (i = text.find('@')) != std::string::npos;) text.replace(i, 1, d);
+    return text;
+  };
+  const std::vector<std::string> inputs = {"--rate", "8.0", "--age", "30"};
+  std::vector<std::string> args = inputs;
+  args.insert(args.end(), {"--print", "--printer", at(c.printer)});
+  const ProgramResult r = ira60(args);
+  EXPECT_EQ(r.status, c.exit_status);
+  EXPECT_EQ(r.err, at(c.err));
+  EXPECT_EQ(r.out, "") << "standard output is not the printer";
+  if (c.document.empty()) return;
+  // The document's path follows the keyword, where there is one.
+  const std::string printed = read_file(at(c.printer.substr(c.printer.find(':') + 1)));
+  if (c.document == "=report") {
+    std::vector<std::string> report = inputs;
+    report.push_back("--report");
+    EXPECT_TRUE(printed == ira60(report).out) << printed;
+  } else {
+    EXPECT_TRUE(printed.starts_with(c.document)) << printed.substr(0, 40);
+  }
+}
+
+// One row for each kind of printer that runs without a spooler.
+std::vector<Printing> printings() {
+  std::vector<Printing> rows = {
+      Printing{"File", "@/report.txt", 0, "", "=report"},
+      Printing{"DeviceThatFailsEveryWrite", "/dev/full", 1,
+               "ira60: the report could not be printed (/dev/full): writing to /dev/full "
+               "failed: No space left on device\n",
+               ""},
+      Printing{"PipeWithoutAReader", "@/fifo", 1,
+               "ira60: the printer (@/fifo) is not ready: nobody is reading the pipe @/fifo\n", ""},
+      Printing{"MisspeltKeyword", "PFD", 1,
+               "ira60: the printer (PFD) is not ready: \"PFD\" is no printer: did you mean "
+               "pdf? (./PFD for a file of that name)\n",
+               ""}};
+#ifdef IRA60_HAVE_PDF
+  rows.push_back(Printing{"PdfDocument", "PDF:@/report.pdf", 0, "", "%PDF-"});
+#endif
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, PrintE2E, ::testing::ValuesIn(printings()),
+                         [](const ::testing::TestParamInfo<Printing>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A printer module built here that tells `version_line` (empty: no version at
+// all) and whose entry point ends the program if it is ever called.
+std::string build_module(const TempDir& dir, const std::string& version_line) {
+  const std::string source = dir / "module.cpp";
+  platform::posix::testing::write_file(
+      source, "#include <cstdlib>\n" + version_line +
+                  "\nextern \"C\" void* ira60_pdf_printer(const char*, const void**) {\n"
+                  "  std::abort();\n}\n");
+  const std::string module = dir / "libira60_pdf.so";
+  const std::string command =
+      std::string(IRA60_CXX) + " -shared -fPIC -o " + quote(module) + " " + quote(source) + " 2>&1";
+  return std::system(command.c_str()) == 0 ? module : std::string();
+}
+
+TEST(CheckPrinterE2E, ModuleOfAnotherInterfaceIsNotInstalledAndNeverCalled) {
+  struct Case {
+    std::string version_line;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"extern \"C\" int ira60_interface_version() { return 1; }", "interface version 1"},
+      {"", "no interface version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    TempDir dir;
+    const std::string copy = dir / "ira60";
+    std::filesystem::copy_file(IRA60_BINARY, copy);
+    const std::string module = build_module(dir, c.version_line);
+    ASSERT_FALSE(module.empty()) << "the test module could not be built";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check-printer", "--printer", "pdf:x.pdf"},
+          std::vector<std::string>{"--rate", "8", "--age", "30", "--print", "--printer", "pdf"}}) {
+      const ProgramResult r = run_program(copy, args);
+      EXPECT_EQ(r.status, 1) << joined(args) << ": ended by a signal past 128";
+      EXPECT_TRUE(contains(r.out + r.err, "printing to PDF needs its module: the module " + module +
+                                              " is not installed (" + c.said +
+                                              ", this program needs 2)"))
+          << r.out << r.err;
     }
   }
 }
@@ -315,24 +470,25 @@ TEST_P(CheckPrinterE2E, NamesThePrinterWhyAndWhetherItIsReady) {
 INSTANTIATE_TEST_SUITE_P(
     Printers, CheckPrinterE2E,
     ::testing::Values(Check{"FileNamedByTheOption", "@/report.txt", "", "@/report.txt",
-                            "the --printer option", "ready (90h)", 0},
+                            "the --printer option", "ready (status 90h)", 0},
                       Check{"FileNamedByTheVariable", "", "@/report.txt", "@/report.txt",
-                            "the IRA60_PRINTER environment variable", "ready (90h)", 0},
+                            "the IRA60_PRINTER environment variable", "ready (status 90h)", 0},
                       Check{"OptionOverTheVariable", "@/option.txt", "@/folder", "@/option.txt",
-                            "the --printer option", "ready (90h)", 0},
+                            "the --printer option", "ready (status 90h)", 0},
                       Check{"MissingDirectory", "@/gone/report.txt", "", "@/gone/report.txt",
                             "the --printer option",
-                            "not ready (08h): the directory @/gone does not exist", 1},
+                            "not ready: the directory @/gone does not exist (status 08h)", 1},
                       Check{"Directory", "", "@/folder", "@/folder",
                             "the IRA60_PRINTER environment variable",
-                            "not ready (08h): @/folder is a directory", 1},
+                            "not ready: @/folder is a directory (status 08h)", 1},
                       Check{"PipeWithoutAReader", "@/fifo", "", "@/fifo", "the --printer option",
-                            "not ready (08h): nobody is reading the pipe @/fifo", 1},
+                            "not ready: nobody is reading the pipe @/fifo (status 08h)", 1},
                       Check{"ControlBytesAreQuoted", "@/x\x1b]2;PWNED\a", "", "@/x\\e]2;PWNED\\a",
-                            "the --printer option", "ready (90h)", 0},
+                            "the --printer option", "ready (status 90h)", 0},
                       Check{"MissingDevice", "/dev/ira60-no-such-printer", "",
                             "/dev/ira60-no-such-printer", "the --printer option",
-                            "not ready (08h): /dev/ira60-no-such-printer does not exist", 1}),
+                            "not ready: /dev/ira60-no-such-printer does not exist (status 08h)",
+                            1}),
     [](const ::testing::TestParamInfo<Check>& info) { return std::string(info.param.name); });
 
 TEST(CheckPrinterE2E, MissingSpoolerModuleIsSaidWithWhereItWasLookedFor) {
@@ -346,10 +502,11 @@ TEST(CheckPrinterE2E, MissingSpoolerModuleIsSaidWithWhereItWasLookedFor) {
   const ProgramResult r = run_program(copy, {"--check-printer", "--printer", "cups-raw:Q"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out,
-                       "Status: not ready (08h): printing through the spooler needs its "
+                       "Status: not ready: printing through the spooler needs its "
                        "module: the module libira60_spooler.so is not installed (looked in "))
       << r.out;
-  EXPECT_TRUE(contains(r.out, " and " + top.path().string() + "/bin\\e[2J/)\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, " and " + top.path().string() + "/bin\\e[2J/) (status 08h)\n"))
+      << r.out;
   EXPECT_FALSE(contains(r.out, "\x1b")) << platform::quoted_text(r.out);
 }
 

@@ -110,7 +110,7 @@ TEST_F(InstalledE2E, SpoolerModuleIsInstalledReadableNotRunnable) {
 
 TEST_F(InstalledE2E, ModuleExportsOnlyItsEntryPoints) {
   const std::string symbols = run("nm -D --defined-only --format=just-symbols " + quote(module()));
-  EXPECT_EQ(symbols, "ira60_spooler_has_default\nira60_spooler_printer\n");
+  EXPECT_EQ(symbols, "ira60_interface_version\nira60_spooler_default\nira60_spooler_printer\n");
   // Each carries its C++ runtime inside, as the other does, and shows none of it:
   // only the C entry points cross between them.
   EXPECT_FALSE(contains(run("readelf -d " + quote(program())), "libstdc++"));
@@ -181,25 +181,24 @@ TEST_F(InstalledSpoolerE2E, PrintsTheReportThroughTheInstalledModule) {
 TEST_F(InstalledSpoolerE2E, CheckPrinterSaysWhyAQueueIsNotReady) {
   const std::string queue = std::string("cups-raw:") + kQueue;
   int status = -1;
-  EXPECT_EQ(check(queue, &status), "ready (90h)");
+  EXPECT_EQ(check(queue, &status), "ready (status 90h)");
   EXPECT_EQ(status, 0);
 
   admin("cupsdisable");
-  EXPECT_EQ(check(queue, &status), "not ready (80h): the queue \"Q\" is disabled (stopped)");
+  EXPECT_EQ(check(queue, &status), "not ready: the queue \"Q\" is disabled (stopped) (status 80h)");
   EXPECT_EQ(status, 1);
   admin("cupsenable");
   admin("cupsreject");
-  EXPECT_EQ(check(queue, &status), "not ready (18h): the queue \"Q\" is rejecting jobs");
+  EXPECT_EQ(check(queue, &status), "not ready: the queue \"Q\" is rejecting jobs (status 18h)");
   EXPECT_EQ(status, 1);
 
-  EXPECT_EQ(
-      check("cups:Nowhere", &status),
-      "not ready (08h): the spooler (" + server_->socket_path() + ") has no queue \"Nowhere\"");
+  EXPECT_EQ(check("cups:Nowhere", &status), "not ready: the spooler (" + server_->socket_path() +
+                                                ") has no queue \"Nowhere\" (status 08h)");
   EXPECT_EQ(status, 1);
 
   server_->stop();
   EXPECT_EQ(check(queue, &status),
-            "not ready (09h): the spooler (" + server_->socket_path() + ") does not answer");
+            "not ready: the spooler (" + server_->socket_path() + ") does not answer (status 09h)");
   EXPECT_EQ(status, 1);
 }
 
@@ -211,13 +210,13 @@ TEST_F(InstalledSpoolerE2E, CheckPrinterWithoutANameSaysWhatTheDefaultIs) {
   const ProgramResult without = run_program(program(), {"--check-printer"}, unnamed);
   EXPECT_EQ(without.out.substr(0, without.out.find("Status:")),
             "Printer: /dev/lp0\n" + chosen + "/dev/lp0, as the spooler (" + server_->socket_path() +
-                ") has no default destination\n");
+                ") answers but has no default destination\n");
 
   const auto made_default = server_->client("lpadmin", {"-d", kQueue});
   ASSERT_EQ(made_default.exit_code, 0) << made_default.output;
   const ProgramResult with = run_program(program(), {"--check-printer"}, unnamed);
-  EXPECT_EQ(with.out, "Printer: the spooler's default destination, as plain text\n" + chosen +
-                          "the spooler has a default destination\nStatus: ready (90h)\n");
+  EXPECT_EQ(with.out, "Printer: the spooler's default destination \"Q\", as plain text\n" + chosen +
+                          "the spooler has a default destination\nStatus: ready (status 90h)\n");
   EXPECT_EQ(with.status, 0);
 }
 

@@ -34,7 +34,7 @@ inline ProgramResult run_program(const std::string& program, const std::vector<s
   command += " </dev/null >" + quote(out) + " 2>" + quote(err);
   const int raw = std::system(command.c_str());
   ProgramResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
   if (stdout_path.empty()) result.out = platform::posix::testing::read_file(out);
   result.err = platform::posix::testing::read_file(err);
   return result;

@@ -16,6 +16,7 @@
 
 #include "cups_server.h"
 #include "e2e_support.h"
+#include "run_program.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
@@ -240,6 +241,121 @@ TEST_F(SpoolerE2E, StoppedServerShowsTheReadinessBoxAndEscapeGivesUp) {
   ASSERT_TRUE(s.wait_for_exit()) << dump(s);
   EXPECT_EQ(s.exit_status(), 0);
   expect_terminal_restored(s);
+}
+
+// The environment of the program on this test's server only, naming no printer.
+class SpoolerScriptE2E : public SpoolerE2E {
+ protected:
+  std::map<std::string, std::string> env() const {
+    return {{"CUPS_SERVER", server_->socket_path()},
+            {"HOME", server_->directory()},
+            {"IRA60_PRINTER", ""}};
+  }
+  std::string spooler() const { return "the spooler (" + server_->socket_path() + ")"; }
+};
+
+TEST_F(SpoolerScriptE2E, CheckPrinterSaysWhatTheDefaultIsAndWhyInPlainWords) {
+  const std::string chosen =
+      "Chosen by: the default (neither --printer nor IRA60_PRINTER names a printer): ";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::string out;
+    int status;
+  };
+  std::map<std::string, std::string> missing = env();
+  missing["PRINTER"] = "missing";
+  std::map<std::string, std::string> far = env();
+  far["CUPS_SERVER"] = "localhost:1";
+  const std::vector<Case> before = {
+      {"no default", env(),
+       "Printer: /dev/lp0\n" + chosen + "/dev/lp0, as " + spooler() +
+           " answers but has no default destination\n",
+       -1},
+      {"PRINTER names a destination that does not exist", missing,
+       "Printer: the spooler's default destination \"missing\", as plain text\n" + chosen +
+           "the PRINTER environment variable names the destination\nStatus: not ready: the "
+           "destination \"missing\" that PRINTER names does not exist (status 08h)\n",
+       1},
+      {"a server that is not there, with its port", far,
+       "Printer: /dev/lp0\n" + chosen + "/dev/lp0, as the spooler (localhost:1) does not answer\n",
+       -1},
+  };
+  const auto check = [](const Case& c) {
+    SCOPED_TRACE(c.what);
+    const ProgramResult r = run_program(IRA60_BINARY, {"--check-printer"}, c.env);
+    // Whether /dev/lp0 is ready depends on the machine: only its choice is checked.
+    EXPECT_EQ(c.status < 0 ? r.out.substr(0, r.out.find("Status:")) : r.out, c.out);
+    if (c.status >= 0) {
+      EXPECT_EQ(r.status, c.status);
+    }
+  };
+  for (const Case& c : before) check(c);
+
+  const auto made_default = server_->client("lpadmin", {"-d", kQueue});
+  ASSERT_EQ(made_default.exit_code, 0) << made_default.output;
+  check({"the server's default", env(),
+         "Printer: the spooler's default destination \"Q\", as plain text\n" + chosen +
+             "the spooler has a default destination\nStatus: ready (status 90h)\n",
+         0});
+
+  server_->freeze();
+  check({"a server that holds its connections and answers nothing", env(),
+         "Printer: /dev/lp0\n" + chosen + "/dev/lp0, as " + spooler() + " does not answer\n", -1});
+  const ProgramResult queue =
+      run_program(IRA60_BINARY, {"--check-printer", "--printer", "cups-raw:Q"}, env());
+  EXPECT_TRUE(
+      contains(queue.out, "Status: not ready: " + spooler() + " does not answer (status 09h)\n"))
+      << queue.out;
+  server_->thaw();
+}
+
+TEST_F(SpoolerScriptE2E, PrintSubmitsOneJobOrSaysWhyTheQueueIsNotReady) {
+  const std::vector<std::string> inputs = {"--rate", "8.0", "--age", "30"};
+  std::vector<std::string> args = inputs;
+  args.insert(args.end(), {"--print", "--printer", std::string("cups-raw:") + kQueue});
+  const ProgramResult printed = run_program(IRA60_BINARY, args, env());
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.err, "");
+  const std::vector<std::string> received = sink_.wait_for(1);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  std::vector<std::string> report = inputs;
+  report.push_back("--report");
+  EXPECT_TRUE(received[0] == run_program(IRA60_BINARY, report).out);
+
+  admin("cupsdisable");
+  const ProgramResult refused = run_program(IRA60_BINARY, args, env());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "ira60: the printer (the spooler queue \"Q\", the bytes unchanged) is not ready: the "
+            "queue \"Q\" is disabled (stopped)\n");
+  EXPECT_EQ(jobs().size(), 1u) << "no job for the refused report";
+}
+
+TEST(SpoolerRefusingE2E, PrintCancelsAJobWhoseDocumentTheSpoolerRefused) {
+  if (const std::string why = platform::posix::testing::cups_unavailable_reason(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  // A request body larger than this is refused: the job is made, its document not.
+  CupsServer server("LimitRequestBody 1000");
+  std::string error;
+  ASSERT_TRUE(server.start(&error)) << error;
+  ByteSink sink;
+  ASSERT_EQ(server.add_raw_queue(kQueue, sink.port()).exit_code, 0) << server.log();
+  const ProgramResult r = run_program(
+      IRA60_BINARY, {"--rate", "8.0", "--age", "30", "--print", "--printer", "cups-raw:Q"},
+      {{"CUPS_SERVER", server.socket_path()}, {"HOME", server.directory()}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(
+      r.err.starts_with("ira60: the report could not be printed (the spooler queue "
+                        "\"Q\", the bytes unchanged): the spooler (" +
+                        server.socket_path() + ") did not take the job: "))
+      << r.err;
+  const auto pending = server.client("lpstat", {"-W", "not-completed", "-o", kQueue});
+  EXPECT_EQ(pending.output, "") << "the refused job was left in the queue";
+  const auto cancelled = server.client("lpstat", {"-W", "completed", "-o", kQueue});
+  EXPECT_NE(cancelled.output, "") << "no job was made at all: the refusal was not tried";
+  EXPECT_TRUE(sink.wait_for(1, 1s).empty()) << "nothing of the report was printed";
 }
 
 }  // namespace

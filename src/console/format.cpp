@@ -1,7 +1,9 @@
 #include "console/format.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -145,9 +147,11 @@ double text_to_number(std::string_view text) {
   }
   if (!any_digit) return 0.0;
 
-  // from_chars reads the digits without depending on the process locale.
-  double value = 0.0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  // Read in the C locale whatever the process's: '.' is the decimal point. The C
+  // library's reader, correctly rounded; the C++ runtime's would load the maths
+  // library at start-up for a rounding-mode call the program never makes.
+  static const locale_t c_numbers = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+  const double value = strtod_l(digits.c_str(), nullptr, c_numbers);
   return negative ? -value : value;
 }
 

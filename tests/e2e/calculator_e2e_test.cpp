@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -47,6 +49,31 @@ TEST(CalculatorE2E, WorkedExampleNewValuesAndExit) {
   ASSERT_TRUE(s.wait_for_exit());
   EXPECT_EQ(s.exit_status(), 0);
   expect_terminal_restored(s);
+}
+
+// The first screen needs the C library only: no maths library, no shared C++
+// runtime, no terminfo library; the printer modules come when printing does.
+TEST(CalculatorE2E, TheFirstScreenLoadsOnlyTheCLibrary) {
+  TmuxSession s(printer_options("pdf:/nonexistent-dir/x.pdf"));
+  ASSERT_TRUE(s.wait_for_text("Your IRA at Age 60, Assuming That $  2,000"));
+  std::ifstream maps("/proc/" + std::to_string(s.pid()) + "/maps");
+  std::set<std::string> libraries;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t slash = line.rfind('/');
+    if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
+    const std::string name = line.substr(slash + 1);
+    if (name.find(".cache") != std::string::npos) continue;  // the C library's own data
+    libraries.insert(name.substr(0, name.find(".so")));
+  }
+  std::set<std::string> allowed = {"libc", "ld-linux-x86-64"};
+#if !defined(__OPTIMIZE__)
+  allowed.insert("libm");  // unoptimised, floor and trunc are calls into it
+#endif
+#ifdef IRA60_SANITIZER_BUILD
+  allowed.insert({"libasan", "libubsan", "libstdc++", "libm", "libgcc_s"});
+#endif
+  ASSERT_FALSE(libraries.empty()) << "no maps of process " << s.pid();
+  for (const std::string& library : libraries) EXPECT_TRUE(allowed.contains(library)) << library;
 }
 
 // 60 keys in one write: two whole passes (with keys that a field refuses or

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "main/command_line.h"
@@ -44,31 +44,38 @@ PrinterValue printer_value(const std::optional<std::string>& option) {
   return {};
 }
 
+// Writes `text` to `stream`; false when it could not be written. Plain stdio: the
+// stream library would add its locale machinery to the program's start-up and memory.
+bool put(std::FILE* stream, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
 // --check-printer: which printer, why, and whether it is ready.
 int check_printer(const std::optional<std::string>& option) {
   const PrinterValue value = printer_value(option);
   posix::PrinterChoice choice = posix::choose_printer(value.value);
   // The printer value, paths, the spooler's and the loader's messages come from
   // outside: quoted, they cannot drive the terminal.
-  std::cout << "Printer: " << quoted_text(choice.target) << "\n";
+  put(stdout, "Printer: " + quoted_text(choice.target) + "\n");
   if (!value.value.empty())
-    std::cout << "Chosen by: " << value.source << "\n";
+    put(stdout, "Chosen by: " + value.source + "\n");
   else
-    std::cout << "Chosen by: the default ("
-              << (value.source.empty() ? "neither --printer nor IRA60_PRINTER names a printer"
-                                       : "--printer is empty")
-              << "): " << quoted_text(choice.why) << "\n";
+    put(stdout,
+        "Chosen by: the default (" +
+            std::string(value.source.empty() ? "neither --printer nor IRA60_PRINTER names a printer"
+                                             : "--printer is empty") +
+            "): " + quoted_text(choice.why) + "\n");
   const std::uint8_t status = choice.printer->status();
   char hex[16];
   std::snprintf(hex, sizeof hex, "(status %02Xh)", status);
   if (status == 0x90) {
-    std::cout << "Status: ready " << hex << "\n";
+    put(stdout, "Status: ready " + std::string(hex) + "\n");
     return 0;
   }
   const std::string reason = choice.printer->not_ready_reason();
-  std::cout << "Status: not ready: "
-            << (reason.empty() ? std::string("the printer says so") : quoted_text(reason)) << " "
-            << hex << "\n";
+  put(stdout, "Status: not ready: " +
+                  (reason.empty() ? std::string("the printer says so") : quoted_text(reason)) +
+                  " " + hex + "\n");
   return 1;
 }
 
@@ -91,8 +98,8 @@ int total(const ira::main::Inputs& inputs) {
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (out.write(bytes).status == ira::platform::PrinterWrite::Status::kOk) return 0;
   if (out.last_error() == EPIPE) end_as_by_sigpipe();
-  std::cerr << "ira60: the total could not be written to standard output: "
-            << std::strerror(out.last_error()) << "\n";
+  std::fprintf(stderr, "ira60: the total could not be written to standard output: %s\n",
+               std::strerror(out.last_error()));
   return 1;
 }
 
@@ -102,26 +109,26 @@ int print(const ira::main::Inputs& inputs, const std::optional<std::string>& opt
   posix::PrinterChoice choice = posix::choose_printer(value.value);
   if (choice.printer->status() != 0x90) {
     const std::string reason = choice.printer->not_ready_reason();
-    std::cerr << "ira60: the printer (" << quoted_text(choice.target) << ") is not ready"
-              << (reason.empty() ? std::string() : ": " + quoted_text(reason)) << "\n";
+    put(stderr, "ira60: the printer (" + quoted_text(choice.target) + ") is not ready" +
+                    (reason.empty() ? std::string() : ": " + quoted_text(reason)) + "\n");
     return 1;
   }
   if (ira::main::print_report(inputs, *choice.printer)) return 0;
   const std::string reason = choice.printer->not_ready_reason();
-  std::cerr << "ira60: the report could not be printed (" << quoted_text(choice.target) << ")"
-            << (reason.empty() ? std::string() : ": " + quoted_text(reason)) << "\n";
+  put(stderr, "ira60: the report could not be printed (" + quoted_text(choice.target) + ")" +
+                  (reason.empty() ? std::string() : ": " + quoted_text(reason)) + "\n");
   return 1;
 }
 
 // --report: the printed report's bytes on standard output.
 int report(const ira::main::Inputs& inputs) {
-  std::cout.flush();
+  std::fflush(stdout);
   posix::StreamPrinter printer(STDOUT_FILENO);
   if (ira::main::print_report(inputs, printer)) return 0;
   // A reader that stopped reading (`| head`) wanted no more: no message for that.
   if (printer.last_error() == EPIPE) end_as_by_sigpipe();
-  std::cerr << "ira60: the report could not be written to standard output: "
-            << std::strerror(printer.last_error()) << "\n";
+  std::fprintf(stderr, "ira60: the report could not be written to standard output: %s\n",
+               std::strerror(printer.last_error()));
   return 1;
 }
 
@@ -140,9 +147,9 @@ int calculator(const std::optional<std::string>& option) {
   ira::main::Program program(console, [&library] { return library.P_READY(); });
   try {
     program.run();
-    // The exit's cleared screen is shown before the terminal is given back: where
-    // there is no alternate screen to leave, it is what stays.
-    console.present();
+    // The exit's cleared screen is what stays where there is no alternate screen
+    // to leave; on the alternate screen nobody would ever see it, so it is not sent.
+    if (terminal.keeps_last_frame()) console.present();
   } catch (const ira::console::ProgramEnd&) {
     // The user ended the program at a retry prompt.
   }
@@ -154,16 +161,17 @@ int calculator(const std::optional<std::string>& option) {
 int main(int argc, char** argv) {
   const ira::main::ParsedCommandLine parsed = ira::main::parse_command_line(argc, argv);
   if (!parsed.problem.empty()) {
-    std::cerr << "ira60: " << quoted_text(parsed.problem) << "\n" << ira::main::kUsage;
+    put(stderr, "ira60: " + quoted_text(parsed.problem) + "\n");
+    put(stderr, ira::main::kUsage);
     return 2;
   }
   const CommandLine& line = parsed.line;
   switch (line.mode) {
     case CommandLine::Mode::kHelp:
-      std::cout << ira::main::kHelp;
+      put(stdout, ira::main::kHelp);
       return 0;
     case CommandLine::Mode::kVersion:
-      std::cout << "ira60 " << IRA60_VERSION << "\n";
+      put(stdout, "ira60 " IRA60_VERSION "\n");
       return 0;
     case CommandLine::Mode::kCheckPrinter:
       return check_printer(line.printer);

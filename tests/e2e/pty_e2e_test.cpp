@@ -195,6 +195,31 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, CursorShapeE2E,
                                            ShapeCase{"Sigterm", WayOut::kSigterm}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On the alternate screen nothing is drawn on the way out: the screen is left at
+// once, so the exit sends only the restore (CAN first, the alternate screen left
+// last), not the cleared screen nobody would see.
+TEST(PtyE2E, TheExitLeavesTheAlternateScreenWithoutDrawing) {
+  PtyProgram p("xterm-256color");
+  ASSERT_TRUE(p.wait_for_output("Assuming That $"));
+  p.type("\r8.030");
+  ASSERT_TRUE(p.wait_for_output("259,288.05"));
+  // The frame with the total has come whole once nothing more arrives.
+  std::size_t seen = 0;
+  ASSERT_TRUE(p.wait_until([&] {
+    const bool quiet = p.output().size() == seen;
+    seen = p.output().size();
+    std::this_thread::sleep_for(milliseconds(100));
+    return quiet;
+  }));
+  p.type("e");
+  ASSERT_TRUE(p.wait_for_exit().has_value());
+  const std::string exit = p.output().substr(seen);
+  ASSERT_FALSE(exit.empty());
+  EXPECT_EQ(exit.front(), '\x18') << exit.size() << " bytes before leaving";
+  EXPECT_NE(exit.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_LT(exit.size(), 64u);
+}
+
 // A terminal that goes away (its window closed) ends the program: by the SIGHUP
 // that comes with it, or, where SIGHUP is ignored, because every read fails then,
 // instead of leaving the program to spin on a dead descriptor.

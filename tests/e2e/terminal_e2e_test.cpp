@@ -313,7 +313,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct NoAlternate {
   const char* name;
   std::string term;
-  bool tmux_off;  // tmux ignores the terminal's alternate screen
   bool colour;
   int width, height;
 };
@@ -326,11 +325,17 @@ class NoAlternateScreenE2E : public ::testing::TestWithParam<NoAlternate> {};
 
 TEST_P(NoAlternateScreenE2E, ExitClearsTheScreenAndLeavesTheCursorTopLeft) {
   const NoAlternate& c = GetParam();
+  TempDir dir;
+  // tmux's own entry without its alternate screen, in colour.
+  const std::filesystem::path source = dir.path() / "noalt.src";
+  std::ofstream(source) << "ira-noalt|tmux-256color without the alternate screen,\n"
+                           "\tsmcup@, rmcup@, use=tmux-256color,\n";
+  run("tic -x -o " + quote(dir.path().string()) + " " + quote(source.string()));
   TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.env["TERMINFO"] = dir.path();
   options.term = c.term;
   options.width = c.width;
   options.height = c.height;
-  if (c.tmux_off) options.tmux_options.push_back("alternate-screen off");
   TmuxSession s(options);
   ASSERT_TRUE(enter_worked_example(s)) << s.row(19);
   s.type("e");
@@ -350,10 +355,24 @@ TEST_P(NoAlternateScreenE2E, ExitClearsTheScreenAndLeavesTheCursorTopLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreenE2E,
-                         ::testing::Values(NoAlternate{"TmuxAlternateScreenOffLarger",
-                                                       "tmux-256color", true, true, 100, 30},
-                                           NoAlternate{"Vt100", "vt100", false, false, 80, 25}),
+                         ::testing::Values(NoAlternate{"TmuxWithoutAlternateScreenLarger",
+                                                       "ira-noalt", true, 100, 30},
+                                           NoAlternate{"Vt100", "vt100", false, 80, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal that ignores the alternate screen its entry offers: the program
+// cannot tell, draws nothing on the way out, and the last screen stays.
+TEST(AlternateScreenIgnoredE2E, TheLastScreenStays) {
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.tmux_options.push_back("alternate-screen off");
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s)) << s.row(19);
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
+  EXPECT_EQ(s.exit_status(), 0);
+  const auto rows = s.screen();
+  EXPECT_TRUE(contains(rows[19], "Total Value of IRA at Age 60: $ ****259,288.05")) << rows[19];
+}
 
 // ---- Stopped and continued: the modes are set again and the screen repainted.
 

@@ -98,8 +98,10 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   caps_.cursor_shape = cursor_shape_;
 
   // CAN first: it ends any escape sequence cut short by the signal.
+  const std::string rmcup = terminfo_->text("rmcup");
+  has_alternate_screen_ = !rmcup.empty();
   plan.bytes = "\x18" + caps_.sgr0 + caps_.op + caps_.cnorm + cursor_shape_reset_ +
-               std::string(kReportsOff) + terminfo_->text("rmcup");
+               std::string(kReportsOff) + rmcup;
   home_ = format_capability(caps_.cup, 0, 0);
   // From here until the terminal is given back, what is written to standard
   // error waits in a file of ours.
@@ -124,7 +126,7 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
 Terminal::~Terminal() {
   // The last frame stays where there is no alternate screen to leave (the exit
   // clears it first): the user's prompt then starts at the top left, not below it.
-  write_out(home_);
+  if (keeps_last_frame()) write_out(home_);
   // Attributes off, cursor shown in the user's shape, normal screen, the modes
   // found at start: the same as on every other way out.
   restore_terminal();

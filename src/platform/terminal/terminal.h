@@ -56,6 +56,9 @@ class Terminal final : public Display, public Keyboard, public Clock {
   std::int64_t now_cs() override { return clock_.now_cs(); }
   // Lets the time pass, reading typed bytes into the decoder meanwhile.
   void idle(std::chrono::nanoseconds duration) override;
+  // True when what was drawn last stays on the terminal after the program ends:
+  // its entry has no alternate screen to leave.
+  bool keeps_last_frame() const { return !has_alternate_screen_; }
 
  private:
   void read_input();
@@ -111,10 +114,11 @@ class Terminal final : public Display, public Keyboard, public Clock {
   std::uint8_t border_ = 0;
   std::optional<std::uint8_t> shown_border_;
 
-  std::string start_bytes_;         // sent by take_screen()
-  std::string home_;                // cursor to the top left
-  std::string cursor_shape_;        // underline shape, empty when unsupported
-  std::string cursor_shape_reset_;  // the terminal's own shape back
+  bool has_alternate_screen_ = false;  // the entry can enter and leave one
+  std::string start_bytes_;            // sent by take_screen()
+  std::string home_;                   // cursor to the top left
+  std::string cursor_shape_;           // underline shape, empty when unsupported
+  std::string cursor_shape_reset_;     // the terminal's own shape back
 };
 
 }  // namespace ira::platform::terminal

@@ -1,26 +1,32 @@
 // Drives ira60, `dialog --inputbox` and `whiptail --inputbox` side by side, each in an
-// 80 x 25 pseudo-terminal of its own with TERM=xterm-256color, and prints one table
-// of figures (min / median / max) beside the targets they are held to:
+// 80 x 25 pseudo-terminal of its own with TERM=xterm-256color, the peers' box 8 x 40 in
+// every figure, and prints one table of figures (min / median / max). Each figure the
+// peers have too is judged against the best peer (the lowest median): the verdict
+// gives ira60's median as a multiple of that peer's. The figures:
 //
-//   - bytes sent for a digit typed into the entry field, for a cursor key (Left and
-//     Right) and for Backspace;
+//   - bytes sent for the first digit typed into the entry field, for the second (in
+//     ira60's field it crosses the comma), for a digit typed inside the field, for a
+//     cursor key (Left and Right) and for Backspace;
 //   - instructions per key under callgrind (digit and Backspace): each program runs
 //     with a fixed key script of B + j * N rounds for j = 0..3; the difference of two
 //     neighbouring runs divided by their 2 N extra keys is one figure per key;
+//   - system calls under strace: those before the program first waits for a key, and
+//     per key from runs of different length, as for the instructions;
 //   - CPU time per key from the process's own run time in /proc/PID/schedstat (ns),
 //     key by key, interleaved between the programs;
-//   - bytes and time of the first paint of the entry screen (until output is quiet);
-//   - closing a box: ira60's printer-not-ready box after Escape (the printer is a
-//     path in a missing directory, so no real printer is involved); the peers' box
-//     closing on Enter, which ends them;
-//   - peak resident memory (VmHWM).
+//   - bytes and time of the first paint of the entry screen (until output is quiet),
+//     and the peak resident memory (VmHWM) at that moment;
+//   - ira60's own figures, which no peer has: closing its printer-not-ready box after
+//     Escape (an animation of 0.2 s; the printer is a path in a missing directory, so
+//     no real printer is involved), and the bytes of the whole worked session with the
+//     time they take at 9,600 baud.
 //
 // The output goes through a terminal emulator (libvterm), which also produces the key
 // sequences the terminal would send in its current mode. Every key is checked on the
 // emulated screen (the digit appears at the cursor, the cursor moves), and each key
 // waits for that and for quiet output before the next, so a program that ignores keys
-// or batches them cannot be measured. A program, or valgrind, that is not installed
-// leaves its column or row empty and says so.
+// or batches them cannot be measured. A program, valgrind or strace that is not
+// installed leaves its column or row empty and says so.
 //
 //   pty_bench IRA60_BINARY [ROUNDS]     (a round is a digit, Left, Right, Backspace)
 #include <poll.h>
@@ -62,6 +68,12 @@ constexpr int kWarmUpRounds = 2;
 constexpr int kCallgrindBase = 3;    // rounds every callgrind run has
 constexpr int kCallgrindExtra = 20;  // rounds added from one run to the next
 constexpr int kCallgrindRuns = 4;
+constexpr int kStraceRuns = 3;  // of kCallgrindBase + j * kCallgrindExtra rounds
+// A system call that takes this long is the program waiting for the first key.
+constexpr double kWaitSeconds = 0.1;
+constexpr int kBaud = 9600;  // 8N1: ten bits a byte
+constexpr const char* kBoxRows = "8";
+constexpr const char* kBoxColumns = "40";
 constexpr milliseconds kKeyQuiet{10};
 constexpr milliseconds kPaintQuiet{150};
 constexpr milliseconds kBoxQuiet{300};
@@ -307,7 +319,6 @@ struct Program {
   std::vector<std::string> args;
   std::vector<std::string> env;
   std::string ready_text;  // on screen once the entry field is ready
-  bool closes_on_enter = false;
 
   // Starts the program, or `prefix` (at `prefix_path`) running it, in a session.
   std::unique_ptr<Session> start(const std::vector<std::string>& prefix = {},
@@ -328,12 +339,14 @@ struct Program {
   }
 };
 
-enum class Key { kDigit, kLeft, kRight, kBackspace };
+// kDigitOn: a digit after which the cursor may skip a cell (ira60's comma).
+enum class Key { kDigit, kDigitOn, kLeft, kRight, kBackspace };
 
 // The key's name, for messages.
 const char* key_name(Key k) {
   switch (k) {
     case Key::kDigit:
+    case Key::kDigitOn:
       return "digit";
     case Key::kLeft:
       return "Left";
@@ -365,6 +378,12 @@ Press press(Session& s, Key key, char32_t digit, milliseconds quiet, millisecond
         return t.glyph(at.row, at.col) == digit && c.row == at.row && c.col == at.col + 1;
       };
       break;
+    case Key::kDigitOn:
+      done = [=](const Session& t) {
+        const VTermPos c = t.cursor();
+        return t.glyph(at.row, at.col) == digit && c.row == at.row && c.col > at.col;
+      };
+      break;
     case Key::kLeft:
     case Key::kRight: {
       const int col = at.col + (key == Key::kLeft ? -1 : 1);
@@ -384,6 +403,7 @@ Press press(Session& s, Key key, char32_t digit, milliseconds quiet, millisecond
   const long long before = s.cpu_ns();
   switch (key) {
     case Key::kDigit:
+    case Key::kDigitOn:
       s.type(digit);
       break;
     case Key::kLeft:
@@ -404,7 +424,8 @@ Press press(Session& s, Key key, char32_t digit, milliseconds quiet, millisecond
   if (!p.ok) {
     const VTermPos c = s.cursor();
     std::string name = key_name(key);
-    if (key == Key::kDigit) name += " " + std::string(1, static_cast<char>(digit));
+    if (key == Key::kDigit || key == Key::kDigitOn)
+      name += " " + std::string(1, static_cast<char>(digit));
     p.failure = name + " at row " + std::to_string(at.row) + " col " + std::to_string(at.col) +
                 ": the cursor went to row " + std::to_string(c.row) + " col " +
                 std::to_string(c.col) + ", the row reads \"" + s.row_text(at.row) + "\"";
@@ -429,12 +450,16 @@ struct Series {
 
 // Everything measured of one program.
 struct Figures {
+  Series first_digit_bytes, second_digit_bytes;  // into the field just entered
   Series digit_bytes, left_bytes, right_bytes, backspace_bytes;
   Series edit_cpu_us, cursor_cpu_us;  // digit and Backspace; Left and Right
   Series instructions;
+  Series startup_calls, calls_per_key;
   Series paint_bytes, paint_ms;
+  Series peak_kb;  // at the first screen
+  // ira60's own: its box closing; the whole worked session.
   Series close_bytes, close_ms, close_frames;
-  Series peak_kb;
+  Series session_bytes;
   int keys = 0, keys_ok = 0;
   std::vector<std::string> notes;  // failures and skips, printed under the table
   bool keys_failed = false;
@@ -446,14 +471,17 @@ void add_peak(Figures& f, const Session& s) {
   if (kb >= 0) f.peak_kb.add(static_cast<double>(kb));
 }
 
-// The instruction count of one callgrind run with `rounds` digit + Backspace rounds;
-// nullopt (and a note) when it could not be had.
-std::optional<long long> callgrind_run(const Program& p, const std::string& valgrind,
-                                       const std::string& file, int rounds, std::string* note) {
+// One run of `p` under a counting tool (`prefix`, at `tool`) with `rounds` digit +
+// Backspace rounds; `count` reads the tool's file afterwards. nullopt (and a note)
+// when the run or the count failed.
+std::optional<long long> counted_run(
+    const Program& p, const std::vector<std::string>& prefix, const std::string& tool,
+    const char* tool_name, const std::string& file, int rounds,
+    const std::function<std::optional<long long>(std::ifstream&)>& count, std::string* note) {
   {
-    auto s = p.start({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + file}, valgrind);
+    auto s = p.start(prefix, tool);
     if (!p.await_entry(*s, milliseconds(500), milliseconds(60000))) {
-      *note = "under callgrind the entry screen did not come";
+      *note = std::string("under ") + tool_name + " the entry screen did not come";
       return std::nullopt;
     }
     for (int i = 0; i < rounds; ++i) {
@@ -461,7 +489,7 @@ std::optional<long long> callgrind_run(const Program& p, const std::string& valg
       for (Key k : {Key::kDigit, Key::kBackspace}) {
         const Press r = press(*s, k, digit, milliseconds(30), milliseconds(20000));
         if (!r.ok) {
-          *note = "under callgrind: " + r.failure;
+          *note = std::string("under ") + tool_name + ": " + r.failure;
           return std::nullopt;
         }
       }
@@ -469,33 +497,70 @@ std::optional<long long> callgrind_run(const Program& p, const std::string& valg
     s->stop(SIGTERM, milliseconds(60000));
   }
   std::ifstream f(file);
+  const std::optional<long long> n = count(f);
+  if (!n) *note = std::string(tool_name) + " wrote no count";
+  return n;
+}
+
+// The user-space instruction total of a callgrind file.
+std::optional<long long> callgrind_total(std::ifstream& f) {
   std::string line;
   while (std::getline(f, line))
     if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
       return std::atoll(line.c_str() + line.find(':') + 1);
-  *note = "callgrind wrote no totals";
   return std::nullopt;
 }
 
-// Instructions per key: callgrind runs with kCallgrindBase + j * kCallgrindExtra rounds,
-// all programs and runs at once (counts do not depend on timing); neighbouring runs
-// differ by 2 * kCallgrindExtra keys.
-void measure_instructions(const std::vector<Program>& programs, std::vector<Figures>& figures,
-                          const std::string& valgrind) {
-  char dir_template[] = "/tmp/pty_bench.XXXXXX";
-  const char* dir = mkdtemp(dir_template);
+// The system calls of a strace -T file, one a line (signals and the exit are not calls).
+std::optional<long long> strace_total(std::ifstream& f) {
+  long long n = 0;
+  std::string line;
+  while (std::getline(f, line))
+    if (!line.starts_with("---") && !line.starts_with("+++")) ++n;
+  return n;
+}
+
+// The system calls before the first that took kWaitSeconds or longer: the program's
+// start-up, up to its wait for the first key (which itself is not counted).
+std::optional<long long> strace_startup(std::ifstream& f) {
+  long long n = 0;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.starts_with("---") || line.starts_with("+++")) continue;
+    const std::size_t open = line.rfind('<');
+    if (open != std::string::npos && std::atof(line.c_str() + open + 1) >= kWaitSeconds) return n;
+    ++n;
+  }
+  return std::nullopt;
+}
+
+// Runs of every program with kCallgrindBase + j * kCallgrindExtra rounds (j below
+// `runs`) under a counting tool, all at once (counts do not depend on timing);
+// neighbouring runs differ by 2 * kCallgrindExtra keys, and their difference over
+// those keys is added to `per_key`. `first` (when set) also reads the first run's file.
+void measure_counts(
+    const std::vector<Program>& programs, std::vector<Figures>& figures, const char* tool_name,
+    const std::string& tool,
+    const std::function<std::vector<std::string>(const std::string&)>& prefix, int run_count,
+    const std::function<std::optional<long long>(std::ifstream&)>& count, Series Figures::*per_key,
+    Series Figures::*first = nullptr,
+    const std::function<std::optional<long long>(std::ifstream&)>& first_count = {}) {
+  const std::string dir_template = std::string("/tmp/pty_bench.") + tool_name + ".XXXXXX";
+  std::vector<char> dir_name(dir_template.begin(), dir_template.end());
+  dir_name.push_back('\0');
+  const char* dir = mkdtemp(dir_name.data());
   if (!dir) return;
   struct Run {
     std::size_t program;
     int rounds;
     std::string file;
-    std::optional<long long> ir;
+    std::optional<long long> n;
     std::string note;
   };
   std::vector<Run> runs;
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (programs[i].path.empty()) continue;
-    for (int j = 0; j < kCallgrindRuns; ++j)
+    for (int j = 0; j < run_count; ++j)
       runs.push_back({i,
                       kCallgrindBase + j * kCallgrindExtra,
                       std::string(dir) + "/" + programs[i].name + "." + std::to_string(j),
@@ -504,25 +569,33 @@ void measure_instructions(const std::vector<Program>& programs, std::vector<Figu
   }
   std::vector<std::thread> threads;
   for (Run& r : runs)
-    threads.emplace_back([&r, &programs, &valgrind] {
-      r.ir = callgrind_run(programs[r.program], valgrind, r.file, r.rounds, &r.note);
+    threads.emplace_back([&] {
+      r.n = counted_run(programs[r.program], prefix(r.file), tool, tool_name, r.file, r.rounds,
+                        count, &r.note);
     });
   for (auto& t : threads) t.join();
   for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
     const Run& a = runs[k];
     const Run& b = runs[k + 1];
     if (a.program != b.program) continue;
-    if (a.ir && b.ir)
-      figures[a.program].instructions.add(static_cast<double>(*b.ir - *a.ir) /
-                                          (2.0 * (b.rounds - a.rounds)));
+    if (a.n && b.n)
+      (figures[a.program].*per_key)
+          .add(static_cast<double>(*b.n - *a.n) / (2.0 * (b.rounds - a.rounds)));
   }
-  for (const Run& r : runs)
-    if (!r.ir) figures[r.program].notes.push_back(r.note);
+  for (const Run& r : runs) {
+    if (!r.n) {
+      figures[r.program].notes.push_back(r.note);
+    } else if (first) {
+      std::ifstream f(r.file);
+      if (const auto n = first_count(f)) (figures[r.program].*first).add(static_cast<double>(*n));
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 
-// First paint of the entry screen, interleaved between the programs; the peers'
-// box closing on Enter (they end with it); peak memory.
+// First paint of the entry screen and the peak memory then, interleaved between the
+// programs; then the first digit typed into the field and the second (which in
+// ira60's field crosses the comma), each on its own.
 void measure_start(const std::vector<Program>& programs, std::vector<Figures>& figures) {
   for (int run = 0; run < kPaintRuns; ++run)
     for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -537,14 +610,17 @@ void measure_start(const std::vector<Program>& programs, std::vector<Figures>& f
       figures[i].paint_bytes.add(static_cast<double>(paint.bytes));
       figures[i].paint_ms.add(ms_between(s->started(), paint.last));
       add_peak(figures[i], *s);
-      if (p.closes_on_enter) {
-        s->key(VTERM_KEY_ENTER);
-        const Output close =
-            s->read([](const Session&) { return true; }, kBoxQuiet, milliseconds(5000));
-        figures[i].close_bytes.add(static_cast<double>(close.bytes));
-        figures[i].close_ms.add(ms_between(close.first, close.last));
-        figures[i].close_frames.add(close.frames);
+      const Press first = press(*s, Key::kDigit, U'5', kKeyQuiet, milliseconds(2000));
+      const Press second =
+          first.ok ? press(*s, Key::kDigitOn, U'6', kKeyQuiet, milliseconds(2000)) : Press{};
+      if (!first.ok || !second.ok) {
+        if (run == 0)
+          figures[i].notes.push_back("first digits: " +
+                                     (first.ok ? second.failure : first.failure));
+        continue;
       }
+      figures[i].first_digit_bytes.add(static_cast<double>(first.bytes));
+      figures[i].second_digit_bytes.add(static_cast<double>(second.bytes));
     }
 }
 
@@ -581,6 +657,7 @@ void measure_keys(const std::vector<Program>& programs, std::vector<Figures>& fi
         const auto bytes = static_cast<double>(r.bytes);
         switch (k) {
           case Key::kDigit:
+          case Key::kDigitOn:
             f.digit_bytes.add(bytes);
             if (cpu) f.edit_cpu_us.add(r.cpu_us);
             break;
@@ -596,8 +673,6 @@ void measure_keys(const std::vector<Program>& programs, std::vector<Figures>& fi
         }
       }
   }
-  for (std::size_t i = 0; i < programs.size(); ++i)
-    if (sessions[i]) add_peak(figures[i], *sessions[i]);
 }
 
 // ira60's printer-not-ready box closing after Escape, several times in one run: the
@@ -650,7 +725,50 @@ void measure_ira60_box(const Program& p, Figures& f) {
       return;
     }
   }
-  add_peak(f, *s);
+}
+
+// ira60's whole worked session, every byte from the start to the end of the program:
+// the first paint, Enter, 8.0, 30, P to the printer-not-ready box, Escape, Escape,
+// Escape, E.
+void measure_ira60_session(const Program& p, Figures& f) {
+  auto s = p.start();
+  std::size_t bytes = 0;
+  // Reads until the output has been quiet (or the program ended); true when it ended.
+  const auto settle = [&] {
+    const Output o = s->read([](const Session&) { return true; }, kBoxQuiet, milliseconds(2000));
+    bytes += o.bytes;
+    return o.ended;
+  };
+  Output paint;
+  if (!p.await_entry(*s, kPaintQuiet, milliseconds(5000), &paint)) {
+    f.notes.push_back("session: the entry screen did not come");
+    return;
+  }
+  bytes += paint.bytes;
+  s->key(VTERM_KEY_ENTER);
+  settle();
+  for (char c : std::string("8.030")) {
+    s->type(static_cast<unsigned char>(c));
+    settle();
+  }
+  s->type(U'p');
+  settle();
+  if (s->row_text(9).find("Printer apparantly not ready") == std::string::npos) {
+    f.notes.push_back("session: P did not bring up the printer-not-ready box");
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    s->key(VTERM_KEY_ESCAPE);
+    settle();
+  }
+  s->type(U'e');
+  bool ended = false;
+  for (int i = 0; i < 5 && !ended; ++i) ended = settle();
+  if (!ended) {
+    f.notes.push_back("session: E did not end the program");
+    return;
+  }
+  f.session_bytes.add(static_cast<double>(bytes));
 }
 
 std::string with_commas(long long n) {
@@ -682,11 +800,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
   signal(SIGPIPE, SIG_IGN);
 
-  const std::vector<std::string> inputbox = {"--inputbox", "text", "10", "40"};
+  const std::vector<std::string> inputbox = {"--inputbox", "text", kBoxRows, kBoxColumns};
   std::vector<Program> programs = {
-      {"ira60", find_program(argv[1]), {}, {kMissingPrinter}, "Assuming That $  2,000", false},
-      {"dialog", find_program("dialog"), inputbox, {}, " text ", true},
-      {"whiptail", find_program("whiptail"), inputbox, {}, " text ", true},
+      {"ira60", find_program(argv[1]), {}, {kMissingPrinter}, "Assuming That $  2,000"},
+      {"dialog", find_program("dialog"), inputbox, {}, " text "},
+      {"whiptail", find_program("whiptail"), inputbox, {}, " text "},
   };
   if (programs[0].path.empty()) {
     std::fprintf(stderr, "%s: cannot run %s\n", argv[0], argv[1]);
@@ -700,6 +818,8 @@ int main(int argc, char** argv) {
   if (!have_schedstat) std::printf("no /proc/PID/schedstat in this kernel: no CPU figures\n");
   const std::string valgrind = find_program("valgrind");
   if (valgrind.empty()) std::printf("valgrind is not installed: no instruction counts\n");
+  const std::string strace = find_program("strace");
+  if (strace.empty()) std::printf("strace is not installed: no system call counts\n");
 
   // Seconds each phase took, for the footnote.
   std::vector<std::pair<const char*, double>> took;
@@ -709,94 +829,127 @@ int main(int argc, char** argv) {
     took.emplace_back(phase, std::chrono::duration<double>(Clock::now() - began).count());
   };
   if (!valgrind.empty())
-    timed("callgrind", [&] { measure_instructions(programs, figures, valgrind); });
+    timed("callgrind", [&] {
+      measure_counts(
+          programs, figures, "callgrind", valgrind,
+          [](const std::string& file) {
+            return std::vector<std::string>{"valgrind", "--tool=callgrind",
+                                            "--callgrind-out-file=" + file};
+          },
+          kCallgrindRuns, callgrind_total, &Figures::instructions);
+    });
+  if (!strace.empty())
+    timed("strace", [&] {
+      measure_counts(
+          programs, figures, "strace", strace,
+          [](const std::string& file) {
+            return std::vector<std::string>{"strace", "-T", "-qq", "-o", file};
+          },
+          kStraceRuns, strace_total, &Figures::calls_per_key, &Figures::startup_calls,
+          strace_startup);
+    });
   timed("first paint", [&] { measure_start(programs, figures); });
   timed("keys", [&] { measure_keys(programs, figures, rounds, have_schedstat); });
   timed("box", [&] { measure_ira60_box(programs[0], figures[0]); });
+  timed("session", [&] {
+    for (int run = 0; run < 3; ++run) measure_ira60_session(programs[0], figures[0]);
+  });
 
-  // The table: one row per figure, min / median / max per program, ira60's median
-  // against the target.
+  // The table: one row per figure, min / median / max per program. A figure the
+  // peers have is judged by ira60's median over the lowest median among the peers.
   const Figures& ira = figures[0];
-  const Figures& dialog = figures[1];
-  const Figures& whiptail = figures[2];
   struct Row {
     const char* label;
-    std::function<const Series&(const Figures&)> series;
+    Series Figures::*series;
     int decimals;
-    std::string target;
-    std::function<std::optional<bool>(double)> met;  // empty: no target
+    double factor;  // ira60's median may be at most this times the best peer's
   };
-  const auto at_most = [](double limit) {
-    return [limit](double x) { return std::optional<bool>(x <= limit); };
-  };
-  const auto peer_median = [](const Series& s) {
-    return s.empty() ? std::optional<double>() : std::optional<double>(s.median());
-  };
-  const std::optional<double> whiptail_cpu = peer_median(whiptail.edit_cpu_us);
-  const std::optional<double> dialog_paint = peer_median(dialog.paint_ms);
   const std::vector<Row> rows = {
-      {"bytes per digit", &Figures::digit_bytes, 0, "<= 12", at_most(12)},
-      {"bytes per Left", &Figures::left_bytes, 0, "", {}},
-      {"bytes per Right", &Figures::right_bytes, 0, "", {}},
-      {"bytes per Backspace", &Figures::backspace_bytes, 0, "", {}},
-      {"instructions per key (digit, BS)", &Figures::instructions, 0, "<= 15,000", at_most(15000)},
-      {"CPU us per key (digit, BS)", &Figures::edit_cpu_us, 1,
-       whiptail_cpu ? "<= 0.8 x whiptail = " + format(0.8 * *whiptail_cpu, 1) : "0.8 x whiptail",
-       [&](double x) {
-         return whiptail_cpu ? std::optional<bool>(x <= 0.8 * *whiptail_cpu) : std::nullopt;
-       }},
-      {"CPU us per cursor key (Left, Right)", &Figures::cursor_cpu_us, 1, "", {}},
-      {"first paint: bytes", &Figures::paint_bytes, 0, "<= 2,600", at_most(2600)},
-      {"first paint: ms", &Figures::paint_ms, 2,
-       dialog_paint ? "<= dialog = " + format(*dialog_paint, 2) : "<= dialog",
-       [&](double x) {
-         return dialog_paint ? std::optional<bool>(x <= *dialog_paint) : std::nullopt;
-       }},
-      {"closing a box: bytes", &Figures::close_bytes, 0, "<= 1,200", at_most(1200)},
-      // The closing pauses total 0.2 s: a close much shorter has lost its animation.
-      {"closing a box: ms", &Figures::close_ms, 1, "200 +- 10 %",
-       [](double x) { return std::optional<bool>(x >= 180 && x <= 220); }},
-      {"closing a box: frames", &Figures::close_frames, 0, "", {}},
-      {"peak memory kB (VmHWM)", &Figures::peak_kb, 0, "", {}},
+      {"bytes, first digit into the field", &Figures::first_digit_bytes, 0, 1.0},
+      {"bytes, second digit (ira60: over the comma)", &Figures::second_digit_bytes, 0, 1.0},
+      {"bytes per digit inside the field", &Figures::digit_bytes, 0, 1.0},
+      {"bytes per Left", &Figures::left_bytes, 0, 1.0},
+      {"bytes per Right", &Figures::right_bytes, 0, 1.0},
+      {"bytes per Backspace", &Figures::backspace_bytes, 0, 1.0},
+      {"instructions per key (digit, BS)", &Figures::instructions, 0, 1.0},
+      {"system calls per key (digit, BS)", &Figures::calls_per_key, 1, 1.0},
+      {"system calls until the first key", &Figures::startup_calls, 0, 1.0},
+      {"CPU us per key (digit, BS)", &Figures::edit_cpu_us, 1, 0.8},
+      {"CPU us per cursor key (Left, Right)", &Figures::cursor_cpu_us, 1, 1.0},
+      {"first paint: bytes", &Figures::paint_bytes, 0, 0.8},
+      {"first paint: ms", &Figures::paint_ms, 2, 1.0},
+      {"peak memory at the first screen, kB", &Figures::peak_kb, 0, 0.9},
   };
+  const auto missing = [&](std::size_t i) { return programs[i].path.empty(); };
+  const char* const head = "%-44s %-20s";
+  const char* const column = " %-26s";
 
   std::printf(
       "\nira60 against its peers: %d rounds of digit, Left, Right, Backspace per program, "
-      "80 x 25, TERM=xterm-256color; min / median / max; the verdict is on ira60's "
-      "median\n\n",
-      rounds);
-  std::printf("%-36s %-24s", "figure", "target");
-  for (std::size_t i = 0; i < programs.size(); ++i) std::printf(" %-26s", programs[i].name.c_str());
+      "80 x 25, TERM=xterm-256color, the peers' inputbox %s x %s; min / median / max; "
+      "each verdict is ira60's median over the best peer's (the lowest median)\n\n",
+      rounds, kBoxRows, kBoxColumns);
+  std::printf(head, "figure", "target");
+  for (const Program& p : programs) std::printf(column, p.name.c_str());
   std::printf(" %s\n", "ira60's verdict");
+  int not_met = 0;
   for (const Row& r : rows) {
-    std::printf("%-36s %-24s", r.label, r.target.c_str());
+    char target[32];
+    std::snprintf(target, sizeof target, "<= %.1f x best peer", r.factor);
+    std::printf(head, r.label, target);
+    std::optional<std::size_t> best;
     for (std::size_t i = 0; i < programs.size(); ++i) {
-      if (programs[i].path.empty())
-        std::printf(" %-26s", "not installed");
-      else
-        std::printf(" %-26s", cell(r.series(figures[i]), r.decimals).c_str());
+      const Series& s = figures[i].*r.series;
+      std::printf(column, missing(i) ? "not installed" : cell(s, r.decimals).c_str());
+      if (i > 0 && !s.empty() && (!best || s.median() < (figures[*best].*r.series).median()))
+        best = i;
     }
-    std::string verdict;
-    if (r.met) {
-      const Series& s = r.series(ira);
-      const std::optional<bool> met = s.empty() ? std::nullopt : r.met(s.median());
-      verdict = met ? (*met ? "met" : "NOT MET") : "no reference";
+    const Series& own = ira.*r.series;
+    std::string verdict = "no figure";
+    if (!own.empty() && !best) verdict = "no peer figure";
+    if (!own.empty() && best) {
+      const double peer = (figures[*best].*r.series).median();
+      const bool met = own.median() <= r.factor * peer;
+      char ratio[32];
+      std::snprintf(ratio, sizeof ratio, "%.2f", peer > 0 ? own.median() / peer : 0.0);
+      verdict = std::string(met ? "met" : "NOT MET") + ": " +
+                (peer > 0 ? std::string(ratio) : std::string("-")) + " x " + programs[*best].name;
+      if (!met) ++not_met;
     }
     std::printf(" %s\n", verdict.c_str());
   }
-  std::printf("%-36s %-24s", "keys that took effect", "all");
+  std::printf(head, "keys that took effect", "all");
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    const std::string k = programs[i].path.empty() ? "not installed"
-                                                   : std::to_string(figures[i].keys_ok) + " of " +
-                                                         std::to_string(figures[i].keys);
-    std::printf(" %-26s", k.c_str());
+    const std::string k =
+        missing(i) ? "not installed"
+                   : std::to_string(figures[i].keys_ok) + " of " + std::to_string(figures[i].keys);
+    std::printf(column, k.c_str());
   }
   std::printf(" %s\n", ira.keys_failed ? "NOT MET" : "met");
 
+  // ira60's own figures: no peer has them, so none stands beside them.
+  std::printf("\nira60's own figures (no peer has them)\n\n");
+  std::printf("%-44s %-26s %s\n", "figure", "ira60", "check");
+  std::printf("%-44s %-26s\n", "closing the printer box: bytes", cell(ira.close_bytes, 0).c_str());
+  // The closing pauses total 0.2 s: a close much shorter has lost its animation.
+  const bool animated =
+      !ira.close_ms.empty() && ira.close_ms.median() >= 180 && ira.close_ms.median() <= 220;
+  std::printf("%-44s %-26s %s\n", "closing the printer box: ms", cell(ira.close_ms, 1).c_str(),
+              ira.close_ms.empty() ? "no figure"
+              : animated           ? "the 200 ms animation: met"
+                                   : "the 200 ms animation: NOT MET");
+  std::printf("%-44s %-26s\n", "closing the printer box: frames",
+              cell(ira.close_frames, 0).c_str());
+  std::printf("%-44s %-26s\n", "whole worked session: bytes", cell(ira.session_bytes, 0).c_str());
+  Series baud;
+  for (double b : ira.session_bytes.v) baud.add(b * 10.0 / kBaud);
+  std::printf("%-44s %-26s\n", "whole worked session at 9,600 baud: s", cell(baud, 2).c_str());
+
   std::printf(
       "\nbytes and CPU: one key at a time, each waiting for its effect on the emulated\n"
-      "  screen and %lld ms of quiet output, after %d warm-up rounds;\n",
-      static_cast<long long>(kKeyQuiet.count()), kWarmUpRounds);
+      "  screen and %lld ms of quiet output, after %d warm-up rounds; the first and\n"
+      "  second digit: typed into the field just shown, in each of the %d starts;\n",
+      static_cast<long long>(kKeyQuiet.count()), kWarmUpRounds, kPaintRuns);
   std::printf(
       "CPU: the process's run time from /proc/PID/schedstat before and after each key;\n"
       "  medians of %zu digit and Backspace keys;\n",
@@ -806,15 +959,21 @@ int main(int argc, char** argv) {
       "  (j = 0..%d), the difference of neighbouring runs over their %d extra keys;\n",
       kCallgrindBase, kCallgrindExtra, kCallgrindRuns - 1, 2 * kCallgrindExtra);
   std::printf(
+      "system calls: strace, runs as for the instructions (j = 0..%d); until the first\n"
+      "  key: the calls before the first that took %.1f s or more (the wait for a key);\n",
+      kStraceRuns - 1, kWaitSeconds);
+  std::printf(
       "first paint: %d starts, from the start of the process to the last byte before\n"
-      "  %lld ms of quiet;\n",
+      "  %lld ms of quiet; peak memory: VmHWM then;\n",
       kPaintRuns, static_cast<long long>(kPaintQuiet.count()));
   std::printf(
-      "closing a box: first to last byte; ira60: the printer-not-ready box after Escape\n"
-      "  (%d times); dialog and whiptail: the inputbox on Enter, which ends them;\n",
-      kClosings);
-  std::printf("frames: bursts of output %lld ms or more apart.\n",
-              static_cast<long long>(kFrameGap.count()));
+      "closing the printer box: first to last byte after Escape (%d times); frames:\n"
+      "  bursts of output %lld ms or more apart;\n",
+      kClosings, static_cast<long long>(kFrameGap.count()));
+  std::printf(
+      "whole worked session: paint, Enter, 8.0, 30, P to the printer box, Escape,\n"
+      "  Escape, Escape, E; every byte to the end of the program; at 9,600 baud with\n"
+      "  ten bits a byte.\n");
   std::printf("took:");
   for (const auto& [phase, seconds] : took) std::printf(" %s %.0f s;", phase, seconds);
   std::printf("\n");
@@ -823,5 +982,6 @@ int main(int argc, char** argv) {
     notes.erase(std::unique(notes.begin(), notes.end()), notes.end());  // one per failed run
     for (const std::string& n : notes) std::printf("%s: %s\n", programs[i].name.c_str(), n.c_str());
   }
+  if (not_met > 0) std::printf("%d verdicts not met\n", not_met);
   return ira.keys_failed ? 1 : 0;
 }

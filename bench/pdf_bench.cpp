@@ -1,20 +1,25 @@
 // Prints figures for printing the age-0 report (rate 8.0, starting age 0: 79 form
-// rows, two pages) to PDF: wall time and peak resident memory of a fresh process
-// that loads the PDF printer module and writes the document, against
-// `enscript -B -o - | ps2pdf - out.pdf` on the same text, side by side; and,
-// inside the module's process, the cost of loading it and of each document.
+// rows, two pages) to PDF with the ira60 program itself, beside three peers that
+// turn the same text into PDF, on one table: wall time, peak resident memory,
+// the document's bytes and pages.
+//
+//   - ira60: the real program in a pseudo-terminal with IRA60_PRINTER=pdf:PATH,
+//     a fresh process each run; the time runs from P to the whole document in
+//     place (it is renamed over PATH once written), so it holds loading the PDF
+//     printer module; the memory is the program's own peak (VmHWM), screen and all;
+//   - texttopdf (cups-filters) called as a print filter, `cupsfilter -m
+//     application/pdf`, and `enscript -B | ps2pdf`, each on the report's text as
+//     `ira60 --rate 8 --age 0 --report` writes it; their time is the whole command,
+//     their memory the peak of its largest process.
+//
+// Each verdict gives ira60's median over the best peer's (the lowest median).
 //
 //   pdf_bench IRA60_BINARY [RUNS]
-//
-// The report comes from the real program, driven in a pseudo-terminal and
-// printing into a file.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,21 +29,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <span>
+#include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
-
-#include "platform/printers/pdf/pdf_module.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+constexpr const char* kFilters = "/usr/lib/cups/filter";
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 std::string read_file(const fs::path& path) {
@@ -46,121 +53,105 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 // Reads and drops what the program shows, for `duration`.
-void drain(int fd, std::chrono::milliseconds duration) {
+void drain(int fd, milliseconds duration) {
   const auto end = Clock::now() + duration;
   char buf[4096];
   while (Clock::now() < end) {
-    pollfd p{fd, POLLIN, 10};
+    pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 10) > 0 && read(fd, buf, sizeof buf) <= 0) return;
   }
 }
 
-// Runs the calculator in a pseudo-terminal, prints the age-0 report into a file
-// and returns the report's bytes.
-std::string age_zero_report(const std::string& ira60, const fs::path& file) {
+// One measured print.
+struct Run {
+  bool ok = false;
+  double ms = 0;
+  long peak_kb = 0;
+};
+
+// The ira60 program printing the age-0 report to `pdf`: started in an 80 x 25
+// pseudo-terminal, Enter keeps the contribution, 8.0, 0 and Enter give the total, and P
+// prints; timed from P until the document is in place.
+Run ira60_print(const std::string& ira60, const fs::path& pdf) {
+  fs::remove(pdf);
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
   int fd = -1;
+  const std::string printer = "pdf:" + pdf.string();
   const pid_t pid = forkpty(&fd, nullptr, nullptr, &ws);
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
-    setenv("IRA60_PRINTER", file.c_str(), 1);
+    setenv("IRA60_PRINTER", printer.c_str(), 1);
     execl(ira60.c_str(), ira60.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  using namespace std::chrono_literals;
-  drain(fd, 500ms);
-  for (const char* keys : {"\r", "8.0", "0", "\r", "p"}) {
-    if (write(fd, keys, std::char_traits<char>::length(keys)) < 0) break;
-    drain(fd, 200ms);
-  }
-  for (int i = 0; i < 100 && !read_file(file).ends_with("\f\r"); ++i) drain(fd, 50ms);
-  if (write(fd, "e", 1) < 0) kill(pid, SIGTERM);
-  drain(fd, 300ms);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  close(fd);
-  return read_file(file);
-}
-
-struct Run {
-  double ms = 0;
-  long peak_kb = 0;
-  std::string out;  // what the process printed
-};
-
-// Runs the command in a fresh process; its time, and the peak resident memory of
-// it and of the processes it waited for.
-Run measure(const std::vector<std::string>& argv) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) std::exit(1);
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
   Run run;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0)
-    run.out.append(buf, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
+  drain(fd, milliseconds(300));
+  for (const char* keys : {"\r", "8.0", "0", "\r"}) {
+    if (write(fd, keys, std::char_traits<char>::length(keys)) < 0) break;
+    drain(fd, milliseconds(100));
+  }
+  const auto start = Clock::now();
+  if (write(fd, "p", 1) == 1) {
+    const auto give_up = start + std::chrono::seconds(10);
+    while (Clock::now() < give_up && !fs::exists(pdf)) drain(fd, milliseconds(1));
+    run.ok = fs::exists(pdf);
+    run.ms = ms_between(start, Clock::now());
+  }
+  drain(fd, milliseconds(100));
+  if (write(fd, "e", 1) < 0) kill(pid, SIGTERM);
+  drain(fd, milliseconds(200));
+  kill(pid, SIGTERM);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  run.ms = ms_since(start);
+  close(fd);
   run.peak_kb = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
-    std::exit(1);
-  }
   return run;
 }
 
-// The module's side: loads it, prints the report as one job, and says how long
-// loading and the document took (the second document as a second job, appended).
-int print_with_module(const char* module, const char* in, const char* out, bool twice) {
-  const std::string bytes = read_file(in);
+// `command` through the shell, standard output into `out`, standard error dropped;
+// its time, and the peak memory of its largest process.
+Run shell_print(const std::string& command, const fs::path& out) {
+  fs::remove(out);
   const auto start = Clock::now();
-  void* handle = dlopen(module, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
-    return 1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = open("/dev/null", O_WRONLY);
+    if (to < 0 || null < 0) _exit(127);
+    dup2(to, 1);
+    dup2(null, 2);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
-  auto* make = reinterpret_cast<decltype(&ira60_pdf_printer)>(dlsym(handle, "ira60_pdf_printer"));
-  const ira60_printer_ops* ops = nullptr;
-  ira60_printer* made = make(out, &ops);
-  const std::unique_ptr<ira::platform::Printer> printer =
-      ira::platform::posix::adopt_module_printer(ops, made);
-  const double load_ms = ms_since(start);
-  double doc_ms[2] = {0, 0};
-  for (int i = 0; i < (twice ? 2 : 1); ++i) {
-    const auto doc_start = Clock::now();
-    printer->begin_job();
-    printer->write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    if (!printer->end_job()) return 1;
-    doc_ms[i] = ms_since(doc_start);
-  }
-  std::printf("%f %f %f\n", load_ms, doc_ms[0], doc_ms[1]);
-  return 0;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Run run;
+  run.ms = ms_between(start, Clock::now());
+  run.peak_kb = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(out) &&
+           read_file(out).starts_with("%PDF");
+  return run;
 }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::string pdf_pages(const fs::path& pdf) {
-  FILE* p = popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r");
+  FILE* p = popen(("pdfinfo " + quote(pdf.string()) + " 2>/dev/null").c_str(), "r");
   std::string out;
   char buf[1024];
   std::size_t n;
@@ -172,73 +163,124 @@ std::string pdf_pages(const fs::path& pdf) {
   return out.substr(from, out.find('\n', from) - from);
 }
 
+// One printer on the table: how it prints, and what it measured.
+struct Entry {
+  Entry(std::string name_, std::string missing_, std::function<Run(const fs::path&)> print_)
+      : name(std::move(name_)), missing(std::move(missing_)), print(std::move(print_)) {}
+  std::string name;
+  std::string missing;  // why it cannot run here; empty when it can
+  std::function<Run(const fs::path&)> print;
+  std::vector<double> ms, kb;
+  fs::path pdf;
+  bool failed = false;
+};
+
+// Runs every entry `runs` times, interleaved, into `dir`.
+void measure(std::vector<Entry>& entries, const fs::path& dir, int runs) {
+  for (int i = 0; i < runs; ++i)
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      Entry& entry = entries[e];
+      if (!entry.missing.empty() || entry.failed) continue;
+      entry.pdf = dir / ("out" + std::to_string(e) + ".pdf");
+      const Run run = entry.print(entry.pdf);
+      if (!run.ok) {
+        entry.failed = true;
+        continue;
+      }
+      entry.ms.push_back(run.ms);
+      entry.kb.push_back(static_cast<double>(run.peak_kb));
+    }
+}
+
+// Whether an executable `name` is in PATH or at that path.
+bool installed(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// ira60's median over the best peer's, as a verdict ("met: 0.42 x texttopdf").
+std::string verdict(const std::vector<Entry>& entries, std::vector<double> Entry::*figure) {
+  const Entry& own = entries[0];
+  if ((own.*figure).empty()) return "no figure";
+  std::optional<std::size_t> best;
+  for (std::size_t e = 1; e < entries.size(); ++e)
+    if (!(entries[e].*figure).empty() &&
+        (!best || median(entries[e].*figure) < median(entries[*best].*figure)))
+      best = e;
+  if (!best) return "no peer figure";
+  const double peer = median(entries[*best].*figure);
+  const double ratio = median(own.*figure) / peer;
+  char text[96];
+  std::snprintf(text, sizeof text, "%s: %.2f x %s", ratio <= 1.0 ? "met" : "NOT MET", ratio,
+                entries[*best].name.c_str());
+  return text;
+}
+
+void print_table(const std::vector<Entry>& entries) {
+  std::printf("%-30s %9s %9s %10s %6s\n", "", "time ms", "peak kB", "PDF bytes", "pages");
+  for (const Entry& e : entries) {
+    if (!e.missing.empty()) {
+      std::printf("%-30s %s\n", e.name.c_str(), e.missing.c_str());
+    } else if (e.failed || e.ms.empty()) {
+      std::printf("%-30s failed\n", e.name.c_str());
+    } else {
+      std::printf("%-30s %9.1f %9.0f %10ju %6s\n", e.name.c_str(), median(e.ms), median(e.kb),
+                  static_cast<std::uintmax_t>(fs::file_size(e.pdf)), pdf_pages(e.pdf).c_str());
+    }
+  }
+  std::printf("ira60's verdict, time: %s\n", verdict(entries, &Entry::ms).c_str());
+  std::printf("ira60's verdict, peak memory: %s\n", verdict(entries, &Entry::kb).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--idle") return 0;
-  if (argc == 6 && std::string(argv[1]) == "--print") {
-    return print_with_module(argv[2], argv[3], argv[4], std::string(argv[5]) == "2");
-  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s IRA60_BINARY [RUNS]\n", argv[0]);
     return 2;
   }
   const std::string ira60 = fs::absolute(argv[1]).string();
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-  const std::string module = (fs::path(ira60).parent_path() / "libira60_pdf.so").string();
-  char self[4096];
-  const ssize_t self_len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (self_len <= 0) return 1;
-  const std::string bench(self, static_cast<std::size_t>(self_len));
-
   char pattern[] = "/tmp/ira60-pdf-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path dir = pattern;
+
+  // The peers' text: the report as the program writes it.
   const fs::path text = dir / "age0.txt";
-  const std::string report = age_zero_report(ira60, text);
-  if (!report.ends_with("\f\r")) {
-    std::fprintf(stderr, "the calculator printed no report\n");
+  if (std::system((quote(ira60) + " --rate 8 --age 0 --report >" + quote(text.string())).c_str()) !=
+          0 ||
+      !read_file(text).ends_with("\f\r")) {
+    std::fprintf(stderr, "%s --report printed no report\n", argv[1]);
     return 1;
   }
-  std::printf("age-0 report: %zu bytes, %ld lines; %d runs each, median time, peak memory\n",
-              report.size(), static_cast<long>(std::count(report.begin(), report.end(), '\n')) + 1,
-              runs);
+  const std::string report = read_file(text);
+  const std::string in = quote(text.string());
+  const std::string texttopdf = std::string(kFilters) + "/texttopdf";
 
-  const fs::path ours = dir / "ira60.pdf";
-  const fs::path theirs = dir / "enscript.pdf";
-  std::vector<double> ours_ms, load_ms, doc_ms, second_ms, theirs_ms;
-  long ours_kb = 0, theirs_kb = 0;
-  for (int i = 0; i < runs; ++i) {
-    const Run a = measure({bench, "--print", module, text.string(), ours.string(), "1"});
-    ours_ms.push_back(a.ms);
-    ours_kb = std::max(ours_kb, a.peak_kb);
-    double load = 0, doc = 0, second = 0;
-    if (std::sscanf(a.out.c_str(), "%lf %lf %lf", &load, &doc, &second) == 3) {
-      load_ms.push_back(load);
-      doc_ms.push_back(doc);
-    }
-    const Run b = measure(
-        {"/bin/sh", "-c",
-         "enscript -B -q -o - '" + text.string() + "' | ps2pdf - '" + theirs.string() + "'"});
-    theirs_ms.push_back(b.ms);
-    theirs_kb = std::max(theirs_kb, b.peak_kb);
-  }
-  const Run idle = measure({bench, "--idle"});
-  const Run twice =
-      measure({bench, "--print", module, text.string(), (dir / "twice.pdf").string(), "2"});
-  double load = 0, doc = 0, second = 0;
-  std::sscanf(twice.out.c_str(), "%lf %lf %lf", &load, &doc, &second);
+  std::vector<Entry> entries;
+  entries.emplace_back("ira60 (pdf printer)", "",
+                       [&](const fs::path& pdf) { return ira60_print(ira60, pdf); });
+  entries.emplace_back("texttopdf", installed(texttopdf) ? "" : "not installed (cups-filters)",
+                       [&](const fs::path& pdf) {
+                         return shell_print(
+                             "CHARSET=utf-8 " + texttopdf + " 1 user age0 1 '' " + in, pdf);
+                       });
+  entries.emplace_back(
+      "cupsfilter -m application/pdf", installed("cupsfilter") ? "" : "not installed (cups)",
+      [&](const fs::path& pdf) { return shell_print("cupsfilter -m application/pdf " + in, pdf); });
+  entries.emplace_back(
+      "enscript -B | ps2pdf",
+      installed("enscript") && installed("ps2pdf") ? "" : "not installed (enscript, ghostscript)",
+      [&](const fs::path& pdf) {
+        return shell_print("enscript -B -q -o - " + in + " | ps2pdf - -", pdf);
+      });
 
-  std::printf("%-34s %9s %10s %9s %6s\n", "", "time ms", "peak KB", "PDF bytes", "pages");
-  std::printf("%-34s %9.1f %10ld %9ju %6s\n", "ira60 PDF printer (process)", median(ours_ms),
-              ours_kb, static_cast<std::uintmax_t>(fs::file_size(ours)), pdf_pages(ours).c_str());
-  std::printf("%-34s %9.1f %10ld %9ju %6s\n", "enscript -B | ps2pdf", median(theirs_ms), theirs_kb,
-              static_cast<std::uintmax_t>(fs::file_size(theirs)), pdf_pages(theirs).c_str());
-  std::printf("%-34s %9.1f %10ld\n", "(the same process, printing nothing)", idle.ms, idle.peak_kb);
   std::printf(
-      "inside the process: loading the module %.2f ms, the document %.2f ms,\n"
-      "a second report appended (whole document again) %.2f ms\n",
-      median(load_ms), median(doc_ms), second);
+      "age-0 report: %zu bytes, %ld lines; %d runs each, interleaved; medians of time and "
+      "peak memory\n",
+      report.size(), static_cast<long>(std::count(report.begin(), report.end(), '\n')) + 1, runs);
+  measure(entries, dir, runs);
+  print_table(entries);
   fs::remove_all(dir);
-  return 0;
+  return entries[0].failed ? 1 : 0;
 }

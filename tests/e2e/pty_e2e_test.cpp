@@ -217,7 +217,23 @@ TEST(PtyE2E, TheExitLeavesTheAlternateScreenWithoutDrawing) {
   ASSERT_FALSE(exit.empty());
   EXPECT_EQ(exit.front(), '\x18') << exit.size() << " bytes before leaving";
   EXPECT_NE(exit.find("\x1b[?1049l"), std::string::npos);
-  EXPECT_LT(exit.size(), 64u);
+  // Only mode changes: no erase of the screen or of a line, and no character drawn.
+  std::string drawn;
+  for (std::size_t i = 0; i < exit.size(); ++i) {
+    if (exit[i] == '\x1b' && i + 1 < exit.size() && exit[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < exit.size() && !(exit[end] >= 0x40 && exit[end] <= 0x7e)) ++end;
+      if (end < exit.size() && (exit[end] == 'J' || exit[end] == 'K')) drawn += "erase ";
+      i = end;
+    } else if (exit[i] == '\x1b') {  // ESC ( B and the like: intermediates, then a final
+      while (i + 1 < exit.size() && exit[i + 1] >= 0x20 && exit[i + 1] <= 0x2f) ++i;
+      ++i;
+    } else if (static_cast<unsigned char>(exit[i]) >= 0x20) {
+      drawn += exit[i];
+    }
+  }
+  EXPECT_EQ(drawn, "") << exit.size() << " bytes at exit";
+  EXPECT_LT(exit.size(), 128u);
 }
 
 // A terminal that goes away (its window closed) ends the program: by the SIGHUP

@@ -10,17 +10,19 @@ namespace ira::main {
 const std::string_view kUsage =
     "Usage: ira60 [--printer PRINTER]\n"
     "       ira60 --check-printer [--printer PRINTER]\n"
-    "       ira60 --rate R --age A [--contribution C] [--single-deposit] [--report]\n"
+    "       ira60 --rate R --age A [--contribution C] [--single-deposit]\n"
+    "             [--report | --table csv|json] [--chart FILE]\n"
     "       ira60 --rate R --age A [--contribution C] [--single-deposit] --print\n"
-    "             [--printer PRINTER]\n"
+    "             [--printer PRINTER] [--chart FILE]\n"
     "       ira60 --help | --version\n";
 
 const std::string_view kHelp =
     "Usage: ira60 [--printer PRINTER]\n"
     "       ira60 --check-printer [--printer PRINTER]\n"
-    "       ira60 --rate R --age A [--contribution C] [--single-deposit] [--report]\n"
+    "       ira60 --rate R --age A [--contribution C] [--single-deposit]\n"
+    "             [--report | --table csv|json] [--chart FILE]\n"
     "       ira60 --rate R --age A [--contribution C] [--single-deposit] --print\n"
-    "             [--printer PRINTER]\n"
+    "             [--printer PRINTER] [--chart FILE]\n"
     "       ira60 --help | --version\n"
     "\n"
     "Projects a retirement account to age 60: a deposit on the first day of every\n"
@@ -45,6 +47,10 @@ const std::string_view kHelp =
     "  --print             print the report to the printer instead, without the\n"
     "                      screen; exit status 1 with the reason when it was not\n"
     "                      printed whole\n"
+    "  --table csv|json    write the report's yearly rows instead of the total: CSV\n"
+    "                      (age,invested,total; CR LF line ends) or a JSON object\n"
+    "  --chart FILE        also draw the projection as a picture, by FILE's extension\n"
+    "                      .png (800 x 500 pixels), .svg or .pdf\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -66,6 +72,8 @@ enum OptionId {
   kSingleDeposit,
   kReport,
   kPrint,
+  kTable,
+  kChart,
 };
 
 constexpr option kOptions[] = {
@@ -79,6 +87,8 @@ constexpr option kOptions[] = {
     {"single-deposit", no_argument, nullptr, kSingleDeposit},
     {"report", no_argument, nullptr, kReport},
     {"print", no_argument, nullptr, kPrint},
+    {"table", required_argument, nullptr, kTable},
+    {"chart", required_argument, nullptr, kChart},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -110,7 +120,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   std::string& problem = parsed.problem;
   bool help = false, version = false, check = false, report = false, single = false;
   bool print = false;
-  bool rate = false, age = false, contribution = false;
+  bool rate = false, age = false, contribution = false, table = false;
 
   opterr = 0;  // the messages are ours
   optind = 1;
@@ -154,6 +164,14 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
         field_problem = read_field("--contribution", optarg, kContributionPicture, "contribution",
                                    &line.inputs.contribution);
         break;
+      case kTable:
+        table = true;
+        field_problem = read_table(optarg, &line.table);
+        break;
+      case kChart:
+        line.chart = optarg;
+        field_problem = chart_problem(optarg);
+        break;
       case ':':
         problem = "option " + written(argv, optind - 1) + " needs a value";
         break;
@@ -176,7 +194,8 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   }
 
   line.inputs.single_deposit = single;
-  const bool calculation = rate || age || contribution || single || report || print;
+  const bool calculation =
+      rate || age || contribution || single || report || print || table || line.chart;
   if (help) {
     line.mode = CommandLine::Mode::kHelp;
   } else if (version) {
@@ -184,20 +203,24 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   } else if (check && calculation) {
     problem =
         "--check-printer cannot be combined with --rate, --age, --contribution, "
-        "--single-deposit, --report or --print";
+        "--single-deposit, --report, --print, --table or --chart";
   } else if (check) {
     line.mode = CommandLine::Mode::kCheckPrinter;
   } else if (calculation && !(rate && age)) {
     problem = !rate && !age ? "--rate and --age are needed"
               : !rate       ? "--rate is needed"
                             : "--age is needed";
-  } else if (print && report) {
-    problem = "--print cannot be combined with --report: the report goes to one place";
+  } else if (print && (report || table)) {
+    problem = std::string("--print cannot be combined with ") + (report ? "--report" : "--table") +
+              ": the report goes to one place";
+  } else if (report && table) {
+    problem = "--report cannot be combined with --table: both write to standard output";
   } else if (calculation && line.printer && !print) {
     problem = "--printer needs --print with --rate or --report: they write to standard output";
   } else if (calculation) {
     line.mode = print    ? CommandLine::Mode::kPrint
                 : report ? CommandLine::Mode::kReport
+                : table  ? CommandLine::Mode::kTable
                          : CommandLine::Mode::kTotal;
   }
   return parsed;

@@ -5,16 +5,19 @@
 #include <string_view>
 
 #include "main/scripted.h"
+#include "main/table_options.h"
 
 // The program's command line.
 namespace ira::main {
 
 // What the command line asks for.
 struct CommandLine {
-  enum class Mode { kScreen, kHelp, kVersion, kCheckPrinter, kTotal, kReport, kPrint };
+  enum class Mode { kScreen, kHelp, kVersion, kCheckPrinter, kTotal, kReport, kPrint, kTable };
   Mode mode = Mode::kScreen;
-  std::optional<std::string> printer;  // --printer, over IRA60_PRINTER
-  Inputs inputs;                       // for kTotal, kReport and kPrint
+  TableFormat table = TableFormat::kCsv;  // for kTable
+  std::optional<std::string> chart;       // --chart: a picture of the projection is drawn too
+  std::optional<std::string> printer;     // --printer, over IRA60_PRINTER
+  Inputs inputs;                          // for kTotal, kReport, kPrint and kTable
 };
 
 // The command line, or the one-line problem with it.

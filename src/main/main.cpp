@@ -15,9 +15,11 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "main/chart.h"
 #include "main/command_line.h"
 #include "main/program.h"
 #include "main/scripted.h"
+#include "main/table.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/stream_printer.h"
 #include "platform/quoting.h"
@@ -91,16 +93,28 @@ int check_printer(const std::optional<std::string>& option) {
   std::_Exit(128 + SIGPIPE);
 }
 
-// --rate and --age: the total on standard output.
-int total(const ira::main::Inputs& inputs) {
-  const std::string text = ira::main::total_text(inputs) + "\n";
+// Writes `text` to standard output as a filter does: a reader that has gone ends
+// the program quietly (status 141), any other failure is named with its reason.
+int write_out(const std::string& text, const char* what) {
   posix::StreamPrinter out(STDOUT_FILENO);
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (out.write(bytes).status == ira::platform::PrinterWrite::Status::kOk) return 0;
   if (out.last_error() == EPIPE) end_as_by_sigpipe();
-  std::fprintf(stderr, "ira60: the total could not be written to standard output: %s\n",
+  std::fprintf(stderr, "ira60: the %s could not be written to standard output: %s\n", what,
                std::strerror(out.last_error()));
   return 1;
+}
+
+// --rate and --age: the total on standard output.
+int total(const ira::main::Inputs& inputs) {
+  return write_out(ira::main::total_text(inputs) + "\n", "total");
+}
+
+// --table: the report's rows as CSV or JSON on standard output.
+int table(const ira::main::Inputs& inputs, ira::main::TableFormat format) {
+  return write_out(format == ira::main::TableFormat::kCsv ? ira::main::table_csv(inputs)
+                                                          : ira::main::table_json(inputs),
+                   "table");
 }
 
 // --print: the report on the chosen printer, without the screen.
@@ -166,6 +180,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CommandLine& line = parsed.line;
+  if (line.chart) {
+    const std::string problem =
+        ira::main::draw_chart(line.inputs, *line.chart, *ira::main::chart_format(*line.chart));
+    if (!problem.empty()) {
+      put(stderr, "ira60: " + quoted_text(problem) + "\n");
+      return 1;
+    }
+  }
   switch (line.mode) {
     case CommandLine::Mode::kHelp:
       put(stdout, ira::main::kHelp);
@@ -181,6 +203,8 @@ int main(int argc, char** argv) {
       return report(line.inputs);
     case CommandLine::Mode::kPrint:
       return print(line.inputs, line.printer);
+    case CommandLine::Mode::kTable:
+      return table(line.inputs, line.table);
     case CommandLine::Mode::kScreen:
       break;
   }

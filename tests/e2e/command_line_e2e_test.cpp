@@ -121,7 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{{"--check-printer", "--report"},
                "",
                "ira60: --check-printer cannot be combined with --rate, --age, --contribution, "
-               "--single-deposit, --report or --print",
+               "--single-deposit, --report, --print, --table or --chart",
+               2},
+        Answer{{"--rate", "8", "--age", "60", "--table", "csv"}, "age,invested,total\r\n", "", 0},
+        Answer{{"--rate", "8", "--age", "30", "--table", "xml"},
+               "",
+               "ira60: --table \"xml\" is neither csv nor json",
+               2},
+        Answer{{"--rate", "8", "--age", "30", "--table", "csv", "--report"},
+               "",
+               "ira60: --report cannot be combined with --table: both write to standard output",
+               2},
+        Answer{{"--table", "json"}, "", "ira60: --rate and --age are needed", 2},
+        Answer{{"--rate", "8", "--age", "30", "--chart", "chart.gif"},
+               "",
+               "ira60: --chart \"chart.gif\" does not end in .png, .svg or .pdf",
+               2},
+        Answer{{"--rate", "8", "--age", "30", "--chart", "png"},
+               "",
+               "ira60: --chart \"png\" does not end in .png, .svg or .pdf",
                2},
         Answer{{"--printer", "x", "--rate", "8", "--age", "30"},
                "",
@@ -146,9 +164,9 @@ TEST(CommandLineHelpE2E, HelpGoesToStandardOutputWithEveryOption) {
     EXPECT_EQ(r.status, 0) << flag;
     EXPECT_EQ(r.err, "") << flag;
     EXPECT_TRUE(r.out.starts_with(kUsageStart)) << r.out;
-    for (const char* option :
-         {"--printer PRINTER", "--check-printer", "--rate R", "--age A", "--contribution C",
-          "--single-deposit", "--report", "--print", "--help", "--version"}) {
+    for (const char* option : {"--printer PRINTER", "--check-printer", "--rate R", "--age A",
+                               "--contribution C", "--single-deposit", "--report", "--print",
+                               "--table csv|json", "--chart FILE", "--help", "--version"}) {
       EXPECT_TRUE(contains(r.out, option)) << flag << " lacks " << option;
     }
   }

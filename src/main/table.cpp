@@ -1,0 +1,68 @@
+#include "main/table.h"
+
+#include <nlohmann/json.hpp>
+
+#include "console/format.h"
+#include "main/projection.h"
+
+namespace ira::main {
+
+std::string amount_text(double amount) {
+  std::string text = console::number_to_text(amount, 255, 2);
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+std::vector<YearRow> yearly_rows(const Inputs& inputs) {
+  // The printed report's loop: the value after each year's twelve months, then the
+  // next deposit unless it was a single one.
+  State s = state_for(inputs);
+  std::vector<YearRow> rows;
+  s.YEARCMPT = 60 - s.AGEBGN;
+  s.MNTHLP = 12;
+  s.INVEST = s.BASE;
+  s.BASED = s.BASE;
+  s.MINT = s.YEARINT * 0.01 / 12;
+  while (s.YEARCMPT > 0) {
+    compound_year(s);
+    s.YEARCMPT = s.YEARCMPT - 1;
+    s.TOTVAL = s.INVEST;
+    s.AGEBGN = s.AGEBGN + 1;
+    // The amounts as the report prints them (rounded half up at the cents), as numbers.
+    rows.push_back({static_cast<int>(s.AGEBGN), console::text_to_number(amount_text(s.BASED)),
+                    console::text_to_number(amount_text(s.TOTVAL))});
+    if (s.BYPASS == 0) {
+      s.BASED = s.BASED + s.BASE;
+      s.INVEST = s.INVEST + s.BASE;
+    }
+  }
+  return rows;
+}
+
+std::string table_csv(const Inputs& inputs) {
+  std::string csv = "age,invested,total\r\n";
+  for (const YearRow& row : yearly_rows(inputs))
+    csv += std::to_string(row.age) + "," + amount_text(row.invested) + "," +
+           amount_text(row.total) + "\r\n";
+  return csv;
+}
+
+std::string table_json(const Inputs& inputs) {
+  const State s = state_for(inputs);
+  nlohmann::ordered_json years = nlohmann::ordered_json::array();
+  for (const YearRow& row : yearly_rows(inputs))
+    years.push_back({{"age", row.age}, {"invested", row.invested}, {"total", row.total}});
+  // The inputs as the projection used them: a contribution of 0 is a single deposit
+  // of 2,000, as on the screen.
+  const nlohmann::ordered_json table = {
+      {"rate", s.YEARINT},
+      {"age", static_cast<int>(s.AGEBGN)},
+      {"contribution", s.BASE},
+      {"single_deposit", s.BYPASS != 0},
+      {"total", console::text_to_number(total_text(inputs))},
+      {"years", years},
+  };
+  return table.dump(2) + "\n";
+}
+
+}  // namespace ira::main

@@ -104,16 +104,15 @@ def cells(text):
     return rows
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
+def render(rows):
+    """The screen's rows of (character, foreground, background, bold) as an image."""
     font, bold = ImageFont.truetype(FONT, SIZE), ImageFont.truetype(FONT_BOLD, SIZE)
     width = round(font.getlength("M"))
     ascent, descent = font.getmetrics()
     height = ascent + descent
     image = Image.new("RGB", (COLS * width, ROWS * height), DEFAULT_BG)
     draw = ImageDraw.Draw(image)
-    for y, row in enumerate(cells(sys.stdin.read())):
+    for y, row in enumerate(rows):
         for x, (ch, fg, bg, is_bold) in enumerate(row):
             box = (x * width, y * height, (x + 1) * width - 1, (y + 1) * height - 1)
             draw.rectangle(box, fill=bg)
@@ -123,7 +122,13 @@ def main():
                 draw_box_char(draw, ch, box, fg)
             else:
                 draw.text((x * width, y * height), ch, font=bold if is_bold else font, fill=fg)
-    image.save(sys.argv[1], "PNG")
+    return image
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    render(cells(sys.stdin.read())).save(sys.argv[1], "PNG")
 
 
 # Box-drawing characters are drawn as lines that meet the cell's edges, so that

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@
 
 namespace ira::e2e {
 namespace {
+
+using platform::posix::testing::read_file;
 
 // One installation into a temporary prefix for all the tests here.
 class InstalledE2E : public ::testing::Test {
@@ -89,6 +94,85 @@ TEST_F(InstalledE2E, ManualPagePassesGroffsWarnings) {
        {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH KEYS", ".SH ENVIRONMENT",
         ".SH FILES", ".SH \"EXIT STATUS\"", ".SH EXAMPLES"})
     EXPECT_TRUE(contains(text, section)) << section;
+}
+
+TEST_F(InstalledE2E, ChartModuleIsInstalledAndDrawsForTheInstalledProgram) {
+  const std::string chart_module = installed(std::string(IRA60_MODULE_DIR) + "/libira60_chart.so");
+  ASSERT_TRUE(std::filesystem::is_regular_file(chart_module)) << *install_output_;
+  EXPECT_EQ(run("nm -D --defined-only --format=just-symbols " + quote(chart_module)),
+            "ira60_draw_chart\n");
+  TempDir dir;
+  const ProgramResult r =
+      run_program(program(), {"--rate", "8.0", "--age", "30", "--chart", dir / "chart.svg"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(std::filesystem::file_size(dir / "chart.svg"), 0u);
+}
+
+// The first cells of the rows of the README table under `heading`, backticks
+// left out: the values the table lists.
+std::vector<std::string> readme_table_keys(const std::string& readme, const std::string& heading) {
+  std::vector<std::string> keys;
+  const std::size_t start = readme.find("\n" + heading + "\n");
+  if (start == std::string::npos) return keys;
+  std::istringstream lines(readme.substr(start + heading.size() + 2));
+  int rows = 0;
+  for (std::string line; std::getline(lines, line) && !line.starts_with("## ");) {
+    if (!line.starts_with("| ") || ++rows == 1) continue;  // the header
+    std::string key = line.substr(2, line.find(" |", 2) - 2);
+    std::erase(key, '`');
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+// The tags of the manual page section's .TP entries as the reader sees them: font
+// macros, quotes and escapes left out.
+std::vector<std::string> man_section_tags(const std::string& page, const std::string& section) {
+  std::vector<std::string> tags;
+  const std::size_t start = page.find(".SH " + section + "\n");
+  if (start == std::string::npos) return tags;
+  std::istringstream lines(page.substr(start + section.size() + 5));
+  bool tag_next = false;
+  for (std::string line; std::getline(lines, line) && !line.starts_with(".SH ");) {
+    if (line == ".TP") {
+      tag_next = true;
+      continue;
+    }
+    if (!tag_next) continue;
+    tag_next = false;
+    std::string tag = line.substr(line.find(' ') + 1);
+    std::erase(tag, '"');
+    std::erase(tag, '\\');
+    tag = std::regex_replace(tag, std::regex(" +"), " ");
+    tags.push_back(tag);
+  }
+  return tags;
+}
+
+std::vector<std::string> file_names(std::vector<std::string> paths) {
+  for (std::string& p : paths) p = std::filesystem::path(p).filename().string();
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+TEST_F(InstalledE2E, ManualPageListsTheReadmesExitStatusesAndFiles) {
+  const std::string page =
+      run("gzip -dc " + quote(installed(std::string(IRA60_MANDIR) + "/man1/ira60.1.gz")));
+  const std::string readme = read_file(installed(std::string(IRA60_DOCDIR) + "/README.md"));
+  const std::vector<std::string> statuses = readme_table_keys(readme, "## Exit status");
+  EXPECT_EQ(statuses, (std::vector<std::string>{"0", "1", "2", "130", "128 + N"}));
+  EXPECT_EQ(man_section_tags(page, "\"EXIT STATUS\""), statuses);
+  const std::vector<std::string> files = file_names(readme_table_keys(readme, "## Files"));
+  EXPECT_EQ(files, file_names({"COLORS.MEM", "ira60-report.pdf", "libira60_spooler.so",
+                               "libira60_pdf.so", "libira60_chart.so"}));
+  EXPECT_EQ(file_names(man_section_tags(page, "FILES")), files);
+}
+
+TEST_F(InstalledE2E, InstalledReadmeNamesTheInstalledCommand) {
+  const std::string readme = read_file(installed(std::string(IRA60_DOCDIR) + "/README.md"));
+  EXPECT_FALSE(contains(readme, "src/main/ira60")) << "a build-tree path of the program";
+  EXPECT_TRUE(contains(readme, "\n    $ ira60 --rate 8.0 --age 30 --table csv\n"));
+  EXPECT_TRUE(contains(readme, "\n    IRA60_PRINTER=$HOME/report.txt ira60\n"));
 }
 
 #ifdef IRA60_HAVE_CUPS

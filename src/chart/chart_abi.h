@@ -6,6 +6,11 @@
 // and the module, each of which carries its own C++ runtime.
 extern "C" {
 
+// The version of this interface, which the module exports as
+// ira60_interface_version(); the program calls nothing else of a module that
+// tells another.
+#define IRA60_CHART_INTERFACE_VERSION 1
+
 // One age on the chart: the amount invested up to then and the account's value.
 struct ira60_chart_point {
   double age;

@@ -306,6 +306,10 @@ bool write_file(const char* path, const std::string& bytes, std::string* problem
 
 extern "C" {
 
+__attribute__((visibility("default"))) int ira60_interface_version() {
+  return IRA60_CHART_INTERFACE_VERSION;
+}
+
 __attribute__((visibility("default"))) int ira60_draw_chart(const ira60_chart* chart, char* problem,
                                                             size_t size) {
   std::string why;

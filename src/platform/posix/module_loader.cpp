@@ -38,22 +38,21 @@ std::vector<std::string> module_places(std::string_view file_name) {
 
 namespace {
 
-// Why the module at `place` is not of this program's interface; empty when it is.
-std::string version_problem(void* handle, const std::string& place) {
-  const std::string needs =
-      "this program needs " + std::to_string(IRA60_PRINTER_INTERFACE_VERSION) + ")";
+// Why the module at `place` is not of interface `wanted`; empty when it is.
+std::string version_problem(void* handle, const std::string& place, int wanted) {
+  const std::string needs = "this program needs " + std::to_string(wanted) + ")";
   void* symbol = ::dlsym(handle, kInterfaceVersionSymbol);
   if (symbol == nullptr)
     return "the module " + place + " is not installed (no interface version, " + needs;
   const int version = reinterpret_cast<decltype(&ira60_interface_version)>(symbol)();
-  if (version == IRA60_PRINTER_INTERFACE_VERSION) return {};
+  if (version == wanted) return {};
   return "the module " + place + " is not installed (interface version " + std::to_string(version) +
          ", " + needs;
 }
 
 }  // namespace
 
-LoadedModule load_module(std::string_view file_name,
+LoadedModule load_module(std::string_view file_name, int version,
                          std::initializer_list<const char*> entry_points) {
   LoadedModule result;
   const std::vector<std::string> places = module_places(file_name);
@@ -68,7 +67,7 @@ LoadedModule load_module(std::string_view file_name,
     }
     // Nothing else of a module of another interface is called: its table of
     // operations may have another shape.
-    if (const std::string refused = version_problem(handle, place); !refused.empty()) {
+    if (const std::string refused = version_problem(handle, place, version); !refused.empty()) {
       if (result.problem.empty()) result.problem = refused;
       ::dlclose(handle);
       continue;

@@ -29,10 +29,10 @@ struct LoadedModule {
 // The exported function that tells a module's interface version.
 inline constexpr const char* kInterfaceVersionSymbol = "ira60_interface_version";
 
-// Opens the first place of `file_name` that holds a module of this program's
-// interface version (asked before anything else of the module) with all the
-// entry points; otherwise says why none did.
-LoadedModule load_module(std::string_view file_name,
+// Opens the first place of `file_name` that holds a module of interface `version`
+// (asked before anything else of the module) with all the entry points; otherwise
+// says why none did.
+LoadedModule load_module(std::string_view file_name, int version,
                          std::initializer_list<const char*> entry_points);
 
 }  // namespace ira::platform::posix

@@ -127,8 +127,8 @@ struct SpoolerModule {
 };
 
 SpoolerModule load_spooler_module() {
-  const LoadedModule module =
-      load_module(kSpoolerModuleFile, {"ira60_spooler_printer", "ira60_spooler_default"});
+  const LoadedModule module = load_module(kSpoolerModuleFile, IRA60_PRINTER_INTERFACE_VERSION,
+                                          {"ira60_spooler_printer", "ira60_spooler_default"});
   SpoolerModule spooler;
   if (!module.loaded()) {
     spooler.problem = module.problem;
@@ -191,7 +191,8 @@ struct PdfModule {
 };
 
 PdfModule load_pdf_module() {
-  const LoadedModule module = load_module(pdf::kPdfModuleFile, {"ira60_pdf_printer"});
+  const LoadedModule module =
+      load_module(pdf::kPdfModuleFile, IRA60_PRINTER_INTERFACE_VERSION, {"ira60_pdf_printer"});
   if (!module.loaded()) return {nullptr, module.problem};
   return {reinterpret_cast<decltype(&ira60_pdf_printer)>(module.entry_points[0]), {}};
 }

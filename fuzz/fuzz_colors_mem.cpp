@@ -22,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !console::is_number(s.C_SHADPOS))
     std::abort();
 
-  con.set_colour("w/b");
-  con.write_text(10, 10, "under the box");
-  const auto before = con.cells().bytes();
-  const std::string colour = con.SETCOLOR();
+  con.screen().set_colour("w/b");
+  con.output().write_text(10, 10, "under the box");
+  const auto before = con.screen().cells().bytes();
+  const std::string colour = con.screen().SETCOLOR();
   const std::string handle = lib.MAKEBOX(8, 5, 14, 60, s.C_POPCOL);
-  con.write_text(9, 7, "inside");
+  con.output().write_text(9, 7, "inside");
   lib.UNBOX(handle);
-  if (con.cells().bytes() != before) std::abort();
-  if (con.SETCOLOR() != colour.substr(0, 30)) std::abort();
+  if (con.screen().cells().bytes() != before) std::abort();
+  if (con.screen().SETCOLOR() != colour.substr(0, 30)) std::abort();
   return 0;
 }

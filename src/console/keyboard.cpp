@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/screen.h"
+#include "console/presenter.h"
 
 namespace ira::console {
 
-Keyboard::Keyboard(platform::Keyboard& keyboard, platform::Clock& clock, Screen& screen)
-    : keyboard_(keyboard), clock_(clock), screen_(screen) {}
+Keyboard::Keyboard(platform::Keyboard& keyboard, platform::Clock& clock, Presenter& presenter)
+    : keyboard_(keyboard), clock_(clock), presenter_(presenter) {}
 
 void Keyboard::poll() {
   // A full buffer takes nothing more: the keys wait at the keyboard, in order,
@@ -30,6 +30,7 @@ void Keyboard::set_typeahead_capacity(int n) {
 }
 
 int Keyboard::INKEY(double seconds) {
+  presenter_.finish_pause();
   std::optional<std::int64_t> deadline;
   if (seconds > 0) {
     // The tiny allowance keeps 0.29 s from becoming 28 hundredths through rounding.
@@ -42,7 +43,7 @@ int Keyboard::INKEY(double seconds) {
     typeahead_.pop_front();
     return last_key_;
   }
-  screen_.present();
+  presenter_.present();
   for (;;) {
     if (auto key = keyboard_.next_key(deadline)) {
       last_key_ = *key;

@@ -8,15 +8,16 @@
 // The keyboard with its type-ahead buffer: INKEY, LASTKEY and the capacity.
 namespace ira::console {
 
-class Screen;
+class Presenter;
 
 class Keyboard {
  public:
-  // `screen` is shown whenever a key wait has to wait.
-  Keyboard(platform::Keyboard& keyboard, platform::Clock& clock, Screen& screen);
+  // `presenter` shows the screen whenever a key wait has to wait.
+  Keyboard(platform::Keyboard& keyboard, platform::Clock& clock, Presenter& presenter);
 
   // The next keystroke; waits at most `seconds` when positive, else without limit.
-  // Returns 0 when the time ran out.
+  // Returns 0 when the time ran out. The rest of an animation's pauses passes
+  // first, so that the animation keeps its length.
   int INKEY(double seconds = 0);
   // The last key taken from the keyboard.
   int LASTKEY() const { return last_key_; }
@@ -32,7 +33,7 @@ class Keyboard {
  private:
   platform::Keyboard& keyboard_;
   platform::Clock& clock_;
-  Screen& screen_;
+  Presenter& presenter_;
   std::deque<int> typeahead_;
   int capacity_ = 16;
   int last_key_ = 0;

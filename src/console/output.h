@@ -23,6 +23,8 @@ class Output {
   void write(const Value& value, std::string_view picture = {});
   // position() then write().
   void write_at(int row, int col, const Value& value, std::string_view picture = {});
+  // position() then write() of a text.
+  void write_text(int row, int col, std::string_view text);
   // Blanks from the cursor to the end of its row; nothing while routed to the printer.
   void clear_to_eol();
 

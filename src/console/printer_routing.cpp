@@ -4,20 +4,39 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/presenter.h"
+#include "console/retry_prompt.h"
 
 namespace ira::console {
 
 namespace {
 
-// The printer-failure prompt; while the report prints, the running routine is the
-// main program, line 0.
-constexpr std::string_view kPrinterFailure = "Proc IRA60 line 0, printer not ready";
+// The printer-failure prompt names the running routine: while the report prints,
+// the main program, line 0.
+constexpr std::string_view kReportRoutine = "IRA60";
+constexpr int kReportLine = 0;
+
+// The printer-failure prompt; returns on Y, throws ProgramEnd on N.
+void ask_retry(RetryPrompt& retry) {
+  retry.ask(kReportRoutine, kReportLine, "printer not ready");
+}
+
+// While it waits for the printer, the channel keeps collecting keys and shows
+// the screen. The prompt is shown on the screen and leaves the routing as it
+// was, so a retry and the rest of the report go to the printer.
+PrinterChannel::Hooks channel_hooks(Keyboard& keyboard, Presenter& presenter, RetryPrompt& retry) {
+  return {[&keyboard] { keyboard.poll(); }, [&presenter] { presenter.present(); },
+          [&retry] { ask_retry(retry); }};
+}
 
 }  // namespace
 
-PrinterRouting::PrinterRouting(platform::Platform& platform, Console& console)
-    : platform_(platform), console_(console) {}
+PrinterRouting::PrinterRouting(platform::Platform& platform, Keyboard& keyboard,
+                               Presenter& presenter, RetryPrompt& retry)
+    : platform_(platform),
+      retry_(retry),
+      channel_(platform.printer, platform.clock, channel_hooks(keyboard, presenter, retry)) {}
 
 bool PrinterRouting::ISPRINTER() {
   return platform_.printer.status() == 0x90;
@@ -35,7 +54,7 @@ void PrinterRouting::route_to_screen() {
   to_printer_ = false;
   if (!job_open_) return;
   channel_.flush();
-  while (!platform_.printer.end_job()) retry_prompt(kPrinterFailure);
+  while (!platform_.printer.end_job()) ask_retry(retry_);
   job_open_ = false;
 }
 
@@ -74,32 +93,9 @@ void PrinterRouting::send_to_printer(std::string_view bytes) {
   channel_.send(bytes);
 }
 
-PrinterChannel::Hooks PrinterRouting::channel_hooks() {
-  return {[this] { poll_keyboard(); }, [this] { present(); },
-          [this] {
-            // The prompt is shown on the screen; the routing stays as it was, so a
-            // retry and the rest of the report go to the printer.
-            const bool to_printer = to_printer_;
-            retry_prompt(kPrinterFailure);
-            to_printer_ = to_printer;
-          }};
-}
-
 void PrinterRouting::print(std::string_view text) {
   printer_col_ += static_cast<int>(text.size());
   send_to_printer(text);
-}
-
-void PrinterRouting::poll_keyboard() {
-  console_.poll_keyboard();
-}
-
-void PrinterRouting::present() {
-  console_.present();
-}
-
-void PrinterRouting::retry_prompt(std::string_view message) {
-  console_.retry_prompt(message);
 }
 
 }  // namespace ira::console

@@ -8,14 +8,18 @@
 // Routing of positioned output to the printer.
 namespace ira::console {
 
-class Console;
+class Keyboard;
+class Presenter;
+class RetryPrompt;
 
 // The printer row and column, the bytes that move the print head, the eject, and
-// the printer-failure prompt (shown through the console that owns the routing).
+// the printer-failure prompt. While the printer is slow it keeps collecting keys
+// and shows the screen.
 class PrinterRouting {
  public:
-  PrinterRouting(platform::Platform& platform, Console& console);
-  // The channel's hooks hold this routing's address.
+  PrinterRouting(platform::Platform& platform, Keyboard& keyboard, Presenter& presenter,
+                 RetryPrompt& retry);
+  // One routing per console: it holds the open job.
   PrinterRouting(const PrinterRouting&) = delete;
   PrinterRouting& operator=(const PrinterRouting&) = delete;
 
@@ -41,18 +45,13 @@ class PrinterRouting {
 
  private:
   void send_to_printer(std::string_view bytes);
-  PrinterChannel::Hooks channel_hooks();
-  // The console's services that printing uses while it waits.
-  void poll_keyboard();
-  void present();
-  void retry_prompt(std::string_view message);
 
   platform::Platform& platform_;
-  Console& console_;
+  RetryPrompt& retry_;
   bool to_printer_ = false;
   bool job_open_ = false;
   int printer_row_ = 0, printer_col_ = 0;
-  PrinterChannel channel_{platform_.printer, platform_.clock, channel_hooks()};
+  PrinterChannel channel_;
 };
 
 }  // namespace ira::console

@@ -158,12 +158,12 @@ int calculator(const std::optional<std::string>& option) {
   ira::platform::Platform platform{terminal, terminal, terminal, *printer, files};
   ira::console::Console console(platform);
   ira::screenlib::Library library(console);
-  ira::main::Program program(console, [&library] { return library.P_READY(); });
+  ira::main::Program program(console, library);
   try {
     program.run();
     // The exit's cleared screen is what stays where there is no alternate screen
     // to leave; on the alternate screen nobody would ever see it, so it is not sent.
-    if (terminal.keeps_last_frame()) console.present();
+    if (terminal.keeps_last_frame()) console.presenter().present();
   } catch (const ira::console::ProgramEnd&) {
     // The user ended the program at a retry prompt.
   }

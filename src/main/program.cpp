@@ -20,43 +20,43 @@ console::Validity one_of(const std::string& choice, std::string_view letters) {
 
 }  // namespace
 
-Program::Program(console::Console& console, std::function<bool()> printer_ready)
-    : con_(console), printer_ready_(std::move(printer_ready)) {}
+Program::Program(console::Console& console, screenlib::Library& library)
+    : con_(console), library_(library) {}
 
 void Program::run() {
   state_ = State{};
-  con_.set_colour("w/b, w/r+,,,gr/gr+");
+  con_.screen().set_colour("w/b, w/r+,,,gr/gr+");
   con_.clear_screen();
-  con_.set_colour("w/rb+ ");
-  con_.write_text(2, 13, kTitleLine);
-  con_.write_text(3, 13, kContactLine);
+  con_.screen().set_colour("w/rb+ ");
+  con_.output().write_text(2, 13, kTitleLine);
+  con_.output().write_text(3, 13, kContactLine);
   while (pass()) {
   }
 }
 
 bool Program::pass() {
   State& s = state_;
-  con_.poll_keyboard();
+  con_.keyboard().poll();
 
-  con_.set_colour("w/b");
-  con_.write_text(5, 20, "This Program Will Compute the Value of");
-  con_.write_text(6, 18, "Your IRA at Age 60, Assuming That $");
-  con_.create_field(&s.BASE, std::string(kContributionPicture));
-  con_.write_text(7, 22, "is Added at the First of Each Year.");
+  con_.screen().set_colour("w/b");
+  con_.output().write_text(5, 20, "This Program Will Compute the Value of");
+  con_.output().write_text(6, 18, "Your IRA at Age 60, Assuming That $");
+  con_.fields().create_field(&s.BASE, std::string(kContributionPicture));
+  con_.output().write_text(7, 22, "is Added at the First of Each Year.");
 
-  con_.set_colour("n/bg");
-  con_.write_text(9, 22, " Intrest is Compounded **Monthly** ");
+  con_.screen().set_colour("n/bg");
+  con_.output().write_text(9, 22, " Intrest is Compounded **Monthly** ");
 
-  con_.set_colour("w/b");
-  con_.write_text(11, 20, "The Yearly Intrest Rate, Starting Age,");
-  con_.write_text(12, 19, "and IRA Contribution are User Selectable.");
+  con_.screen().set_colour("w/b");
+  con_.output().write_text(11, 20, "The Yearly Intrest Rate, Starting Age,");
+  con_.output().write_text(12, 19, "and IRA Contribution are User Selectable.");
 
-  con_.set_colour("w/b+");
-  con_.draw_frame(1, 10, 22, 69, FrameStyle::kDouble);
-  con_.draw_frame(14, 12, 21, 67, FrameStyle::kSingle);
+  con_.screen().set_colour("w/b+");
+  con_.screen().draw_frame(1, 10, 22, 69, FrameStyle::kDouble);
+  con_.screen().draw_frame(14, 12, 21, 67, FrameStyle::kSingle);
 
-  con_.edit_fields();
-  con_.discard_fields();
+  con_.fields().edit_fields();
+  con_.fields().discard_fields();
 
   if (s.BASE == 0) {
     s.BYPASS = 1;
@@ -64,24 +64,24 @@ bool Program::pass() {
     return true;
   }
 
-  con_.write_text(15, 20, "Enter Yearly Intrest Rate:   ");
-  con_.create_field(&s.YEARINT, std::string(kRatePicture));
-  con_.write_text(16, 20, "Enter Starting AGE to Begin: ");
-  con_.create_field(&s.AGEBGN, std::string(kAgePicture));
-  con_.edit_fields();
-  con_.discard_fields();
+  con_.output().write_text(15, 20, "Enter Yearly Intrest Rate:   ");
+  con_.fields().create_field(&s.YEARINT, std::string(kRatePicture));
+  con_.output().write_text(16, 20, "Enter Starting AGE to Begin: ");
+  con_.fields().create_field(&s.AGEBGN, std::string(kAgePicture));
+  con_.fields().edit_fields();
+  con_.fields().discard_fields();
 
   s = project(s);
 
-  con_.write_text(19, 17, "Total Value of IRA at Age 60: $");
-  con_.create_field(&s.TOTVAL, "***,***,***.**");
-  con_.discard_fields();
+  con_.output().write_text(19, 17, "Total Value of IRA at Age 60: $");
+  con_.fields().create_field(&s.TOTVAL, "***,***,***.**");
+  con_.fields().discard_fields();
 
   s.END = " ";
-  con_.write_text(23, 12, "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT");
-  con_.create_field(&s.END, "!", one_of(s.END, "ENP"));
-  con_.edit_fields();
-  con_.discard_fields();
+  con_.output().write_text(23, 12, "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT");
+  con_.fields().create_field(&s.END, "!", one_of(s.END, "ENP"));
+  con_.fields().edit_fields();
+  con_.fields().discard_fields();
 
   if (s.END == "E" || (s.END == "P" && print_report() == Outcome::kExit)) {
     con_.clear_screen();
@@ -92,16 +92,16 @@ bool Program::pass() {
 
 Outcome Program::print_report() {
   State& s = state_;
-  if (!printer_ready_()) return Outcome::kNewValues;
+  if (!library_.P_READY()) return Outcome::kNewValues;
   print_pages();
 
   s.END = " ";
-  con_.position(23, 0);
-  con_.clear_to_eol();
-  con_.write_text(23, 15, "Enter [E] to EXIT or [N] for NEW Value");
-  con_.create_field(&s.END, "!", one_of(s.END, "EN"));
-  con_.edit_fields();
-  con_.discard_fields();
+  con_.output().position(23, 0);
+  con_.output().clear_to_eol();
+  con_.output().write_text(23, 15, "Enter [E] to EXIT or [N] for NEW Value");
+  con_.fields().create_field(&s.END, "!", one_of(s.END, "EN"));
+  con_.fields().edit_fields();
+  con_.fields().discard_fields();
   return s.END == "E" ? Outcome::kExit : Outcome::kNewValues;
 }
 
@@ -112,25 +112,25 @@ void Program::print_report_for(const State& inputs) {
 
 void Program::print_pages() {
   State& s = state_;
-  con_.route_to_printer();
+  con_.printer().route_to_printer();
 
-  con_.write_text(3, 4, kReportContactLine);
-  con_.write_text(5, 11, "This Program Will Compute the Value of Your IRA at Age 60,");
-  con_.write_text(6, 11, "Assuming That $");
-  con_.position(6, 27);
-  con_.write(Value{console::Number{s.BASE}}, "99,999");
-  con_.write_text(6, 34, "is Added at the First of Each Year.");
-  con_.write_text(8, 20, "   Intrest is Compounded **Monthly**");
-  con_.write_text(10, 11, "The Yearly Intrest Rate, Starting Age to Begin Computing,");
-  con_.write_text(11, 11, "    and Yearly IRA Contribution are User Selectable.     ");
-  con_.write_text(13, 15,
-                  "Yearly Intrest Rate Entered Was: [ " + console::number_to_text(s.YEARINT, 4, 1) +
-                      " ] Per Cent.");
-  con_.write_text(15, 12,
-                  "Starting AGE to Begin Computation Was: [ " +
-                      console::number_to_text(s.AGEBGN, 2, 0) + " ] Years Old.");
-  con_.write_text(17, 10, std::string(59, '*'));
-  con_.write_text(18, 1, " ");
+  con_.output().write_text(3, 4, kReportContactLine);
+  con_.output().write_text(5, 11, "This Program Will Compute the Value of Your IRA at Age 60,");
+  con_.output().write_text(6, 11, "Assuming That $");
+  con_.output().position(6, 27);
+  con_.output().write(Value{console::Number{s.BASE}}, "99,999");
+  con_.output().write_text(6, 34, "is Added at the First of Each Year.");
+  con_.output().write_text(8, 20, "   Intrest is Compounded **Monthly**");
+  con_.output().write_text(10, 11, "The Yearly Intrest Rate, Starting Age to Begin Computing,");
+  con_.output().write_text(11, 11, "    and Yearly IRA Contribution are User Selectable.     ");
+  con_.output().write_text(13, 15,
+                           "Yearly Intrest Rate Entered Was: [ " +
+                               console::number_to_text(s.YEARINT, 4, 1) + " ] Per Cent.");
+  con_.output().write_text(15, 12,
+                           "Starting AGE to Begin Computation Was: [ " +
+                               console::number_to_text(s.AGEBGN, 2, 0) + " ] Years Old.");
+  con_.output().write_text(17, 10, std::string(59, '*'));
+  con_.output().write_text(18, 1, " ");
 
   s.YEARCMPT = 60 - s.AGEBGN;
   s.LINESP = s.YEARCMPT;
@@ -139,28 +139,28 @@ void Program::print_pages() {
   s.BASED = s.BASE;
   s.MINT = s.YEARINT * 0.01 / 12;
   while (s.YEARCMPT > 0) {
-    con_.poll_keyboard();
+    con_.keyboard().poll();
     compound_year(s);
     s.YEARCMPT = s.YEARCMPT - 1;
     s.TOTVAL = s.INVEST;
     s.AGEBGN = s.AGEBGN + 1;
 
-    const int row = con_.printer_row() + (s.LINESP > 22 ? 1 : 2);
-    con_.write_text(row, 10, "At Age " + console::number_to_text(s.AGEBGN, 2, 0) + ", $");
-    con_.position(con_.printer_row(), 23);
-    con_.write(Value{console::Number{s.BASED}}, "99,999");
-    con_.write_text(con_.printer_row(), 30, "Was invested. TOTAL Return is $");
-    con_.position(con_.printer_row(), 62);
-    con_.write(Value{console::Number{s.TOTVAL}}, "***,***,***.**");
-    con_.write_text(con_.printer_row(), 76, " .");
+    const int row = con_.printer().printer_row() + (s.LINESP > 22 ? 1 : 2);
+    con_.output().write_text(row, 10, "At Age " + console::number_to_text(s.AGEBGN, 2, 0) + ", $");
+    con_.output().position(con_.printer().printer_row(), 23);
+    con_.output().write(Value{console::Number{s.BASED}}, "99,999");
+    con_.output().write_text(con_.printer().printer_row(), 30, "Was invested. TOTAL Return is $");
+    con_.output().position(con_.printer().printer_row(), 62);
+    con_.output().write(Value{console::Number{s.TOTVAL}}, "***,***,***.**");
+    con_.output().write_text(con_.printer().printer_row(), 76, " .");
 
     if (s.BYPASS == 0) {
       s.BASED = s.BASED + s.BASE;
       s.INVEST = s.INVEST + s.BASE;
     }
   }
-  con_.eject();
-  con_.route_to_screen();
+  con_.printer().eject();
+  con_.printer().route_to_screen();
 }
 
 }  // namespace ira::main

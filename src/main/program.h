@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include "console/console.h"
 #include "main/state.h"
+#include "screenlib/library.h"
 
 namespace ira::main {
 
@@ -14,8 +13,8 @@ enum class Outcome { kExit, kNewValues };
 // the printed report.
 class Program {
  public:
-  // `printer_ready` is the readiness check asked before a report is printed.
-  Program(console::Console& console, std::function<bool()> printer_ready);
+  // The library's readiness check is asked before a report is printed.
+  Program(console::Console& console, screenlib::Library& library);
 
   // Runs from start-up until the user chooses exit.
   void run();
@@ -37,7 +36,7 @@ class Program {
   void print_pages();
 
   console::Console& con_;
-  std::function<bool()> printer_ready_;
+  screenlib::Library& library_;
   State state_;
 };
 

@@ -95,7 +95,8 @@ bool print_report(const Inputs& inputs, platform::Printer& printer) {
   NoFiles files;
   platform::Platform platform{display, keyboard, clock, printer, files};
   console::Console console(platform);
-  Program program(console, [] { return true; });
+  screenlib::Library library(console);
+  Program program(console, library);
   try {
     program.print_report_for(state_for(inputs));
   } catch (const console::ProgramEnd&) {

@@ -69,10 +69,11 @@ std::string Library::MAKEBOX(int top, int left, int bottom, int right, const Val
   // The screen is saved before anything is changed.
   std::string saved = two_digits(area.top) + two_digits(area.left) + two_digits(area.bottom) +
                       two_digits(area.right) +
-                      console_.SAVESCREEN(number(area.top), number(area.left), number(area.bottom),
-                                          number(area.right));
-  const Value colour = console::is_text(box_color) ? box_color : Value{console_.SETCOLOR()};
-  std::string handle = ADDSPACE(console_.SETCOLOR(colour), kColourField) + saved;
+                      console_.screen().SAVESCREEN(number(area.top), number(area.left),
+                                                   number(area.bottom), number(area.right));
+  const Value colour =
+      console::is_text(box_color) ? box_color : Value{console_.screen().SETCOLOR()};
+  std::string handle = ADDSPACE(console_.screen().SETCOLOR(colour), kColourField) + saved;
 
   // The box is painted in the standard pair of the colour just made current.
   const int attribute = STANDARD(console_);
@@ -101,7 +102,7 @@ std::string Library::UNBOX(const std::string& handle) {
   while (!colour.empty() && colour.back() == ' ') colour.remove_suffix(1);
   IMBOX(console_, coordinate(30), coordinate(32), coordinate(34), coordinate(36),
         h.substr(kHandleHeader), kRestoreDelay);
-  console_.SETCOLOR(Value{std::string(colour)});
+  console_.screen().SETCOLOR(Value{std::string(colour)});
   return "";
 }
 

@@ -81,7 +81,7 @@ void implode(console::Console& console, int top, int left, int bottom, int right
 void IMBOX(console::Console& console, int top, int left, int bottom, int right,
            std::string_view region, int delay) {
   implode(console, top, left, bottom, right, region, delay);
-  console.finish_pause();
+  console.presenter().finish_pause();
 }
 
 void IMBOX(console::Console& console, const console::Value& top, const console::Value& left,

@@ -9,13 +9,14 @@ namespace {
 
 // INITSUP sets this type-ahead capacity on its first call.
 constexpr int kTypeaheadCapacity = 100;
-// The line number the open-failure prompt shows: INITSUP has one read, this one.
+// The routine and line number the open-failure prompt shows: INITSUP has one
+// read, this one.
+constexpr std::string_view kOpenErrorRoutine = "INITSUP";
 constexpr int kOpenErrorLine = 1;
 
-// "Proc INITSUP line 1, open error COLORS.MEM (13)".
+// "open error COLORS.MEM (13)".
 std::string open_error_text(int error_code) {
-  return "Proc " + std::string("INITSUP") + " line " + std::to_string(kOpenErrorLine) + ", " +
-         "open error" + " " + std::string(kColorsMem) + " (" + std::to_string(error_code) + ")";
+  return "open error " + std::string(kColorsMem) + " (" + std::to_string(error_code) + ")";
 }
 
 }  // namespace
@@ -30,13 +31,13 @@ bool Library::INITSUP() {
     settings_[static_cast<Settings::Id>(id)] = console::Value{false};
   }
   // The file is never looked at on a monochrome screen.
-  if (console_.ISCOLOR() && console_.files().exists(std::string(kColorsMem)) &&
+  if (console_.screen().ISCOLOR() && console_.files().exists(std::string(kColorsMem)) &&
       read_settings_file()) {
     repair_settings(settings_);
   } else {
-    assign_defaults(settings_, console_.ISCOLOR());
+    assign_defaults(settings_, console_.screen().ISCOLOR());
   }
-  console_.set_typeahead_capacity(kTypeaheadCapacity);
+  console_.keyboard().set_typeahead_capacity(kTypeaheadCapacity);
   return true;
 }
 
@@ -48,8 +49,11 @@ bool Library::read_settings_file() {
       read_colors_mem(*bytes, settings_);
       return true;
     }
-    // Returns on Y to try again; N ends the program with ProgramEnd.
-    console_.retry_prompt(open_error_text(std::get<int>(result)));
+    // Output goes to the screen from here on. The prompt returns on Y to try
+    // again; N ends the program with ProgramEnd.
+    console_.printer().drop_to_screen();
+    console_.retry_prompt().ask(kOpenErrorRoutine, kOpenErrorLine,
+                                open_error_text(std::get<int>(result)));
     // A file that is gone by the retry is no settings file, not an open error.
     if (!console_.files().exists(name)) return false;
   }

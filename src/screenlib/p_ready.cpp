@@ -3,14 +3,14 @@
 namespace ira::screenlib {
 
 bool Library::P_READY() {
-  if (console_.ISPRINTER()) return true;
-  while (!console_.ISPRINTER()) {
+  if (console_.printer().ISPRINTER()) return true;
+  while (!console_.printer().ISPRINTER()) {
     // Keys typed meanwhile wait in the type-ahead buffer.
-    console_.poll_keyboard();
+    console_.keyboard().poll();
     MSG("Printer apparantly not ready", "Press a key when printer is ready",
         "Or press ESCAPE to abort");
     // The key is looked at before the printer is tested again.
-    if (console_.LASTKEY() == console::key::kEscape) return false;
+    if (console_.keyboard().LASTKEY() == console::key::kEscape) return false;
   }
   return true;
 }

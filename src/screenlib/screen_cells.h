@@ -9,8 +9,8 @@ namespace ira::screenlib {
 // (monochrome) and every other mode both place the console's one cell buffer, so
 // the answer is asked, as each direct writer must, but does not move the cells.
 inline console::CellBuffer& page0_cells(console::Console& console) {
-  static_cast<void>(console.display_mode());
-  return console.cells();
+  static_cast<void>(console.screen().display_mode());
+  return console.screen().cells();
 }
 
 }  // namespace ira::screenlib

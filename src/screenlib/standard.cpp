@@ -42,7 +42,7 @@ int STANDARD(std::string_view colour_string) {
 }
 
 int STANDARD(const console::Console& console) {
-  return STANDARD(console.SETCOLOR());
+  return STANDARD(console.screen().SETCOLOR());
 }
 
 }  // namespace ira::screenlib

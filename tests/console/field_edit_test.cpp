@@ -21,21 +21,21 @@ struct FieldTest : ::testing::Test {
   double age = 0;
 
   FieldTest() {
-    con.set_colour("w/b, w/r+,,,gr/gr+");
-    con.set_colour("w/b+");
+    con.screen().set_colour("w/b, w/r+,,,gr/gr+");
+    con.screen().set_colour("w/b+");
   }
   void contribution_field() {
-    con.write_text(6, 18, "Your IRA at Age 60, Assuming That $");
-    con.create_field(&base, "99,999");
+    con.output().write_text(6, 18, "Your IRA at Age 60, Assuming That $");
+    con.fields().create_field(&base, "99,999");
   }
   void rate_and_age_fields() {
-    con.write_text(15, 20, "Enter Yearly Intrest Rate:   ");
-    con.create_field(&rate, "99.9");
-    con.write_text(16, 20, "Enter Starting AGE to Begin: ");
-    con.create_field(&age, "99");
+    con.output().write_text(15, 20, "Enter Yearly Intrest Rate:   ");
+    con.fields().create_field(&rate, "99.9");
+    con.output().write_text(16, 20, "Enter Starting AGE to Begin: ");
+    con.fields().create_field(&age, "99");
   }
   std::string shown(int row, int col, int n) const {
-    return row_text(con.cells(), row)
+    return row_text(con.screen().cells(), row)
         .substr(static_cast<std::size_t>(col), static_cast<std::size_t>(n));
   }
   // Records what a field shows when the edit next waits for a key.
@@ -47,9 +47,9 @@ struct FieldTest : ::testing::Test {
 TEST_F(FieldTest, FieldStartsOneColumnAfterTheTextAndShowsUnselected) {
   contribution_field();
   EXPECT_EQ(shown(6, 54, 6), " 2,000");
-  EXPECT_EQ(row_attrs(con.cells(), 6, 54, 6), attrs_of(0x6E, 6));
-  EXPECT_EQ(con.attribute(), 0x1F);  // back to the standard colour
-  EXPECT_EQ(con.col(), 60);
+  EXPECT_EQ(row_attrs(con.screen().cells(), 6, 54, 6), attrs_of(0x6E, 6));
+  EXPECT_EQ(con.screen().attribute(), 0x1F);  // back to the standard colour
+  EXPECT_EQ(con.screen().col(), 60);
 }
 
 TEST_F(FieldTest, TypingBlanksANumberFieldFirstAndStoresOnLeaving) {
@@ -58,13 +58,13 @@ TEST_F(FieldTest, TypingBlanksANumberFieldFirstAndStoresOnLeaving) {
   vp.keyboard.type("2500");
   snapshot(during, 6, 54, 6);
   vp.keyboard.key(key::kEnter);
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(during, "25,00 ");
   EXPECT_EQ(base, 2500);
   EXPECT_EQ(shown(6, 54, 6), " 2,500");
-  EXPECT_EQ(row_attrs(con.cells(), 6, 54, 6), attrs_of(0x6E, 6));
-  EXPECT_EQ(con.row(), 23);
-  EXPECT_EQ(con.col(), 0);
+  EXPECT_EQ(row_attrs(con.screen().cells(), 6, 54, 6), attrs_of(0x6E, 6));
+  EXPECT_EQ(con.screen().row(), 23);
+  EXPECT_EQ(con.screen().col(), 0);
 }
 
 TEST_F(FieldTest, FieldIsEnhancedWhileEditedWithTheCursorOnItsFirstPlace) {
@@ -72,12 +72,12 @@ TEST_F(FieldTest, FieldIsEnhancedWhileEditedWithTheCursorOnItsFirstPlace) {
   int cursor_row = -1, cursor_col = -1;
   std::string attrs;
   vp.keyboard.then([&] {
-    attrs = row_attrs(con.cells(), 6, 54, 6);
-    cursor_row = con.row();
-    cursor_col = con.col();
+    attrs = row_attrs(con.screen().cells(), 6, 54, 6);
+    cursor_row = con.screen().row();
+    cursor_col = con.screen().col();
   });
   vp.keyboard.key(key::kEnter);
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(attrs, attrs_of(0x4F, 6));
   EXPECT_EQ(cursor_row, 6);
   EXPECT_EQ(cursor_col, 54);
@@ -100,10 +100,10 @@ TEST_F(FieldTest, RateFieldPointAndFillingTheField) {
   for (const auto& c : cases) {
     rate = 0;
     age = 0;
-    con.discard_fields();
+    con.fields().discard_fields();
     rate_and_age_fields();
     vp.keyboard.type(c.keys);
-    con.edit_fields();
+    con.fields().edit_fields();
     EXPECT_DOUBLE_EQ(rate, c.rate) << c.keys;
     EXPECT_DOUBLE_EQ(age, c.age) << c.keys;
     EXPECT_TRUE(vp.keyboard.script_done()) << c.keys;
@@ -114,10 +114,10 @@ TEST_F(FieldTest, EscapeKeepsTheTypedTextOnScreenAndTheEntryValue) {
   contribution_field();
   rate_and_age_fields();
   vp.keyboard.type("5").key(key::kEscape);
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(base, 2000);
   EXPECT_EQ(shown(6, 54, 6), "     5");
-  EXPECT_EQ(row_attrs(con.cells(), 6, 54, 6), attrs_of(0x6E, 6));
+  EXPECT_EQ(row_attrs(con.screen().cells(), 6, 54, 6), attrs_of(0x6E, 6));
   EXPECT_TRUE(vp.keyboard.script_done());
 }
 
@@ -125,7 +125,7 @@ TEST_F(FieldTest, EscapeInALaterFieldKeepsEarlierFields) {
   contribution_field();
   rate_and_age_fields();
   vp.keyboard.type("3000\r").type("9").key(key::kEscape);
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(base, 3000);
   EXPECT_EQ(rate, 0);
 }
@@ -137,7 +137,7 @@ TEST_F(FieldTest, MovesBetweenFields) {
   // there; Ctrl+Home goes back to the first; PgDn ends the edit.
   vp.keyboard.key(key::kUp).type("1").key(key::kDown).key(key::kDown).type("4");
   vp.keyboard.key(key::kDown).type("2").key(key::kCtrlHome).type("7").key(key::kPgDn);
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(base, 7);
   EXPECT_EQ(rate, 0);
   EXPECT_EQ(age, 2);
@@ -173,15 +173,15 @@ TEST_F(FieldTest, EditingKeysWithinAField) {
   };
   for (const auto& c : cases) {
     base = 2000;
-    con.discard_fields();
+    con.fields().discard_fields();
     contribution_field();
     for (int k : c.keys) vp.keyboard.key(k);
-    con.edit_fields();
+    con.fields().edit_fields();
     std::string keys;
     for (int k : c.keys) keys += std::to_string(k) + " ";
     EXPECT_EQ(base, c.expected) << keys;
     EXPECT_TRUE(vp.keyboard.script_done()) << keys;
-    if (con.insert_mode()) vp.keyboard.key(key::kInsert);
+    if (con.fields().insert_mode()) vp.keyboard.key(key::kInsert);
   }
 }
 
@@ -193,22 +193,23 @@ TEST_F(FieldTest, InsertIndicatorFollowsInsertMode) {
   vp.keyboard.key(key::kInsert);
   snapshot(off, 0, 60, 3);
   vp.keyboard.key(key::kEnter);
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(on, "Ins");
   EXPECT_EQ(off, "   ");
-  EXPECT_EQ(row_attrs(con.cells(), 0, 60, 3), attrs_of(0x1F, 3));
+  EXPECT_EQ(row_attrs(con.screen().cells(), 0, 60, 3), attrs_of(0x1F, 3));
 }
 
 TEST_F(FieldTest, ChoiceFieldStaysUntilTheConditionHolds) {
   std::string choice = " ";
-  con.write_text(23, 12, "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT");
-  con.create_field(&choice, "!", [&] { return choice == "E" || choice == "N" || choice == "P"; });
-  EXPECT_EQ(con.col(), 67);
+  con.output().write_text(23, 12, "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT");
+  con.fields().create_field(&choice, "!",
+                            [&] { return choice == "E" || choice == "N" || choice == "P"; });
+  EXPECT_EQ(con.screen().col(), 67);
   std::string after_x;
   vp.keyboard.type("x");
   snapshot(after_x, 23, 66, 1);
   vp.keyboard.key(key::kEnter).type("p");
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(after_x, "X");
   EXPECT_EQ(choice, "P");
   EXPECT_EQ(shown(23, 66, 1), "P");
@@ -216,26 +217,26 @@ TEST_F(FieldTest, ChoiceFieldStaysUntilTheConditionHolds) {
 
 TEST_F(FieldTest, EscapeOnTheChoiceLeavesTheBlank) {
   std::string choice = " ";
-  con.create_field(&choice, "!", [&] { return choice == "E"; });
+  con.fields().create_field(&choice, "!", [&] { return choice == "E"; });
   vp.keyboard.key(key::kEscape);
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(choice, " ");
 }
 
 TEST_F(FieldTest, TextFieldsKeepTheirTailAndObeyThePicture) {
   std::string text = "abcdef";
-  con.create_field(&text, "!!9");
+  con.fields().create_field(&text, "!!9");
   vp.keyboard.type("xyq1");
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(text, "XY1def");
 }
 
 TEST_F(FieldTest, EditWithNoFieldsEndsAtOnceWithTheCursorOnRow23) {
-  con.position(5, 5);
-  con.edit_fields();
+  con.output().position(5, 5);
+  con.fields().edit_fields();
   EXPECT_EQ(vp.keyboard.waits(), 0);
-  EXPECT_EQ(con.row(), 23);
-  EXPECT_EQ(con.col(), 0);
+  EXPECT_EQ(con.screen().row(), 23);
+  EXPECT_EQ(con.screen().col(), 0);
 }
 
 TEST_F(FieldTest, IgnoredKeysDoNotCountAsTheFirstKey) {
@@ -243,30 +244,42 @@ TEST_F(FieldTest, IgnoredKeysDoNotCountAsTheFirstKey) {
   // digit typed afterwards still clears the number field.
   for (int ignored : {int('a'), key::kTab, key::kF1}) {
     base = 2000;
-    con.discard_fields();
+    con.fields().discard_fields();
     contribution_field();
     vp.keyboard.key(ignored).type("5").key(key::kEnter);
-    con.edit_fields();
+    con.fields().edit_fields();
     EXPECT_EQ(base, 5) << ignored;
   }
 }
 
 TEST_F(FieldTest, PicturesWithoutPlaceholdersTakeNothing) {
   std::string text = "ab";
-  con.create_field(&text, "()");
+  con.fields().create_field(&text, "()");
   for (int k : {key::kInsert, key::kEnd, int('x'), key::kCtrlLeft, int('y'), key::kCtrlRight,
                 int('z'), key::kDelete, key::kBackspace, key::kInsert, key::kEnter})
     vp.keyboard.key(k);
-  con.edit_fields();
+  con.fields().edit_fields();
   EXPECT_EQ(text, "ab");
 }
 
 TEST_F(FieldTest, NoFieldIsCreatedWhileRoutedToThePrinter) {
-  con.route_to_printer();
-  con.create_field(&base, "99,999");
-  con.route_to_screen();
-  con.edit_fields();
+  con.printer().route_to_printer();
+  con.fields().create_field(&base, "99,999");
+  con.printer().route_to_screen();
+  con.fields().edit_fields();
   EXPECT_EQ(vp.keyboard.waits(), 0);
+}
+
+// The edit's key wait is the console's one: the rest of an animation's pauses,
+// too short for a frame of its own, passes before the edit waits.
+TEST_F(FieldTest, TheEditLetsOwedAnimationTimePassFirst) {
+  contribution_field();
+  const auto start = vp.clock.elapsed();
+  con.pause(1, std::chrono::milliseconds(10));
+  ASSERT_EQ(vp.display.presents(), 0);  // owed, not yet shown
+  vp.keyboard.key(key::kEnter);
+  con.fields().edit_fields();
+  EXPECT_EQ(vp.clock.elapsed() - start, std::chrono::milliseconds(10));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct ProgramRun {
   platform::virt::VirtualPlatform vp;
   console::Console con{vp.services};
   screenlib::Library lib{con};
-  main::Program program{con, [this] { return lib.P_READY(); }};
+  main::Program program{con, lib};
 
   enum class End { kExit, kUserEnded, kScriptEnded };
 
@@ -33,10 +33,10 @@ struct ProgramRun {
 
   std::string text(int row, int col, int n) const {
     std::string t;
-    for (int c = col; c < col + n; ++c) t += static_cast<char>(con.cells().ch(row, c));
+    for (int c = col; c < col + n; ++c) t += static_cast<char>(con.screen().cells().ch(row, c));
     return t;
   }
-  int attr(int row, int col) const { return con.cells().attr(row, col); }
+  int attr(int row, int col) const { return con.screen().cells().attr(row, col); }
 
   // Runs `check` when the program next waits for a key, with the screen as shown then.
   void at_next_wait(std::function<void()> check) { vp.keyboard.then(std::move(check)); }

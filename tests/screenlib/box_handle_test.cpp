@@ -15,8 +15,8 @@ using console::Value;
 struct BoxHandleTest : LibraryTest {
   BoxHandleTest() {
     lib.INITSUP();
-    scribble(con.cells());
-    con.set_colour("w/b,gr+/r");
+    scribble(con.screen().cells());
+    con.screen().set_colour("w/b,gr+/r");
   }
 };
 
@@ -28,16 +28,16 @@ TEST(AddspaceTest, PadsOrCuts) {
 }
 
 TEST_F(BoxHandleTest, HandleHoldsColourCoordinatesAndTheSavedArea) {
-  const std::string previous = con.SETCOLOR();
-  const std::string area = con.SAVESCREEN(num(8), num(19), num(13), num(60));
+  const std::string previous = con.screen().SETCOLOR();
+  const std::string area = con.screen().SAVESCREEN(num(8), num(19), num(13), num(60));
   const std::string handle = lib.MAKEBOX(8, 20, 12, 60, txt("n/bg"));
   ASSERT_EQ(handle.size(), 542u);
   EXPECT_EQ(handle.substr(0, 30), previous + std::string(30 - previous.size(), ' '));
   EXPECT_EQ(handle.substr(30, 8), " 8191360");
   EXPECT_EQ(handle.substr(38), area);
   // The box colour stays current, and the box is painted in its standard pair.
-  EXPECT_EQ(con.SETCOLOR().substr(0, 5), "N/BG,");
-  EXPECT_EQ(con.cells().attr(10, 30), 0x30);
+  EXPECT_EQ(con.screen().SETCOLOR().substr(0, 5), "N/BG,");
+  EXPECT_EQ(con.screen().cells().attr(10, 30), 0x30);
 }
 
 TEST_F(BoxHandleTest, SavedAreaFollowsTheShadowPosition) {
@@ -72,38 +72,38 @@ TEST_F(BoxHandleTest, SavedAreaFollowsTheShadowPosition) {
 }
 
 TEST_F(BoxHandleTest, UnboxGivesBackTheScreenShadowIncludedAndThenTheColour) {
-  const CellBuffer before = con.cells();
-  const std::string colour = con.SETCOLOR();
+  const CellBuffer before = con.screen().cells();
+  const std::string colour = con.screen().SETCOLOR();
   const std::string handle = lib.MAKEBOX(8, 20, 12, 60, txt("n/bg"), num(3));
-  ASSERT_NE(con.cells().bytes(), before.bytes());
+  ASSERT_NE(con.screen().cells().bytes(), before.bytes());
 
   std::vector<std::string> colour_at_pauses;
-  con.set_pause_observer([&](int) { colour_at_pauses.push_back(con.SETCOLOR()); });
+  con.set_pause_observer([&](int) { colour_at_pauses.push_back(con.screen().SETCOLOR()); });
   EXPECT_EQ(lib.UNBOX(handle), "");
   con.set_pause_observer({});
-  EXPECT_EQ(con.cells().bytes(), before.bytes());
-  EXPECT_EQ(con.SETCOLOR(), colour);
+  EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
+  EXPECT_EQ(con.screen().SETCOLOR(), colour);
   // The colour comes back after the screen: the restore ran in the box colour.
   ASSERT_FALSE(colour_at_pauses.empty());
   EXPECT_EQ(colour_at_pauses.back().substr(0, 5), "N/BG,");
 
   // Closing twice restores the same again.
-  scribble(con.cells());
-  con.set_colour("r/g");
+  scribble(con.screen().cells());
+  con.screen().set_colour("r/g");
   lib.UNBOX(handle);
-  EXPECT_EQ(con.SETCOLOR(), colour);
+  EXPECT_EQ(con.screen().SETCOLOR(), colour);
 }
 
 TEST_F(BoxHandleTest, WithoutExplosionTheBoxIsDrawnAtOnceAndTheHandleIsTheSame) {
   const std::string exploded = lib.MAKEBOX(8, 20, 12, 60, txt("n/bg"));
-  const CellBuffer drawn = con.cells();
+  const CellBuffer drawn = con.screen().cells();
   lib.UNBOX(exploded);
   lib.settings().C_XPLODE = Value{false};
   PaintLog log(con);
   const std::string drawn_at_once = lib.MAKEBOX(8, 20, 12, 60, txt("n/bg"));
   EXPECT_TRUE(log.pauses().empty());
   EXPECT_EQ(drawn_at_once, exploded);
-  EXPECT_EQ(con.cells().bytes(), drawn.bytes());
+  EXPECT_EQ(con.screen().cells().bytes(), drawn.bytes());
   // A C_XPLODE that is not a logical counts as false.
   lib.UNBOX(drawn_at_once);
   lib.settings().C_XPLODE = num(1);
@@ -113,37 +113,37 @@ TEST_F(BoxHandleTest, WithoutExplosionTheBoxIsDrawnAtOnceAndTheHandleIsTheSame) 
 }
 
 TEST_F(BoxHandleTest, ColourThatIsNotATextKeepsTheCurrentColour) {
-  const std::string colour = con.SETCOLOR();
+  const std::string colour = con.screen().SETCOLOR();
   const std::string handle = lib.MAKEBOX(8, 20, 12, 60, num(3));
-  EXPECT_EQ(con.SETCOLOR(), colour);
-  EXPECT_EQ(con.cells().attr(10, 30), 0x17);  // W/B
+  EXPECT_EQ(con.screen().SETCOLOR(), colour);
+  EXPECT_EQ(con.screen().cells().attr(10, 30), 0x17);  // W/B
   EXPECT_EQ(handle.substr(0, 30), ADDSPACE(colour, 30));
 }
 
 TEST_F(BoxHandleTest, LongPreviousColourComesBackCutTo30) {
-  con.set_colour("wbgr*+/wbgr,wbgr*+/wbgr");
-  const std::string previous = con.SETCOLOR();
+  con.screen().set_colour("wbgr*+/wbgr,wbgr*+/wbgr");
+  const std::string previous = con.screen().SETCOLOR();
   ASSERT_GT(previous.size(), 30u);
   const std::string handle = lib.MAKEBOX(8, 20, 12, 60, txt("n/bg"));
   EXPECT_EQ(handle.substr(0, 30), previous.substr(0, 30));
   lib.UNBOX(handle);
   console::Console expected_console(vp.services);
-  expected_console.set_colour(previous.substr(0, 30));
-  EXPECT_EQ(con.SETCOLOR(), expected_console.SETCOLOR());
+  expected_console.screen().set_colour(previous.substr(0, 30));
+  EXPECT_EQ(con.screen().SETCOLOR(), expected_console.screen().SETCOLOR());
 }
 
 TEST_F(BoxHandleTest, UnboxByArgumentCount) {
-  const std::string colour = con.SETCOLOR();
-  const CellBuffer before = con.cells();
-  const std::string whole_screen = con.SAVESCREEN();
-  const std::string rect = con.SAVESCREEN(num(5), num(10), num(9), num(29));
+  const std::string colour = con.screen().SETCOLOR();
+  const CellBuffer before = con.screen().cells();
+  const std::string whole_screen = con.screen().SAVESCREEN();
+  const std::string rect = con.screen().SAVESCREEN(num(5), num(10), num(9), num(29));
 
   // Two arguments: a region of the whole screen; the colour is left alone.
   con.clear_screen();
-  con.set_colour("r/g");
+  con.screen().set_colour("r/g");
   EXPECT_EQ(lib.UNBOX(whole_screen, num(0)), "");
-  EXPECT_EQ(con.cells().bytes(), before.bytes());
-  EXPECT_EQ(con.SETCOLOR().substr(0, 4), "R/G,");
+  EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
+  EXPECT_EQ(con.screen().SETCOLOR().substr(0, 4), "R/G,");
 
   // Five arguments: that rectangle only.
   con.clear_screen();
@@ -151,33 +151,33 @@ TEST_F(BoxHandleTest, UnboxByArgumentCount) {
   lib.UNBOX(rect, num(5), num(10), num(9), num(29));
   for (const auto& w : log.writes())
     ASSERT_TRUE(w.row >= 5 && w.row <= 9 && w.col >= 10 && w.col <= 29);
-  EXPECT_EQ(row_text(con.cells(), 7, 10, 20), row_text(before, 7, 10, 20));
-  EXPECT_EQ(row_text(con.cells(), 7, 30, 1), " ");
-  EXPECT_EQ(con.SETCOLOR().substr(0, 4), "R/G,");
+  EXPECT_EQ(row_text(con.screen().cells(), 7, 10, 20), row_text(before, 7, 10, 20));
+  EXPECT_EQ(row_text(con.screen().cells(), 7, 30, 1), " ");
+  EXPECT_EQ(con.screen().SETCOLOR().substr(0, 4), "R/G,");
 
   // Three and four arguments: the handle form, extras ignored.
-  con.set_colour(colour);
+  con.screen().set_colour(colour);
   for (int extras : {2, 3}) {
-    const CellBuffer under = con.cells();
+    const CellBuffer under = con.screen().cells();
     const std::string handle = lib.MAKEBOX(8, 20, 12, 60, txt("n/bg"));
     if (extras == 2) {
       lib.UNBOX(handle, num(1), num(2));
     } else {
       lib.UNBOX(handle, num(1), num(2), num(3));
     }
-    EXPECT_EQ(con.SETCOLOR(), colour) << extras << " extra arguments";
-    EXPECT_EQ(con.cells().bytes(), under.bytes());
+    EXPECT_EQ(con.screen().SETCOLOR(), colour) << extras << " extra arguments";
+    EXPECT_EQ(con.screen().cells().bytes(), under.bytes());
   }
 }
 
 TEST_F(BoxHandleTest, TextsThatAreNotHandlesAreSafe) {
-  const CellBuffer before = con.cells();
-  const std::string colour = con.SETCOLOR();
+  const CellBuffer before = con.screen().cells();
+  const std::string colour = con.screen().SETCOLOR();
   // Shorter than a handle's head: nothing changes.
   for (const std::string& not_handle : {std::string(), std::string("W/B"), std::string(37, 'x')}) {
     EXPECT_EQ(lib.UNBOX(not_handle), "");
-    EXPECT_EQ(con.cells().bytes(), before.bytes());
-    EXPECT_EQ(con.SETCOLOR(), colour);
+    EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
+    EXPECT_EQ(con.screen().SETCOLOR(), colour);
   }
   // Coordinates that are not numbers read as 0; a region longer than the rectangle
   // is used only as far as it goes; negative coordinates stay off the screen.
@@ -189,7 +189,7 @@ TEST_F(BoxHandleTest, TextsThatAreNotHandlesAreSafe) {
 }
 
 TEST_F(BoxHandleTest, BoxOffTheScreenIsCorrectedIntoIt) {
-  const CellBuffer before = con.cells();
+  const CellBuffer before = con.screen().cells();
   const struct {
     Rect box;
     std::string coordinates;
@@ -201,7 +201,7 @@ TEST_F(BoxHandleTest, BoxOffTheScreenIsCorrectedIntoIt) {
         lib.MAKEBOX(c.box.top, c.box.left, c.box.bottom, c.box.right, txt("n/bg"), num(1));
     EXPECT_EQ(handle.substr(30, 8), c.coordinates);
     lib.UNBOX(handle);
-    EXPECT_EQ(con.cells().bytes(), before.bytes()) << "restored " << c.coordinates;
+    EXPECT_EQ(con.screen().cells().bytes(), before.bytes()) << "restored " << c.coordinates;
     for (const auto& w : log.writes())
       ASSERT_TRUE(CellBuffer::on_screen(w.row, w.col)) << w.row << "," << w.col;
   }

@@ -13,17 +13,17 @@ constexpr std::uint8_t kReady = 0x90, kBusy = 0x10;
 constexpr int kEscape = 27;
 
 struct PReadyTest : LibraryTest {
-  PReadyTest() { scribble(con.cells()); }
+  PReadyTest() { scribble(con.screen().cells()); }
   int showings = 0;
   // Counts a showing of the printer box when the program waits for its key.
   void expect_box() {
     vp.keyboard.then([this] {
-      EXPECT_EQ(row_text(con.cells(), 9, 23, 28), "Printer apparantly not ready");
-      EXPECT_EQ(row_text(con.cells(), 10, 23, 33), "Press a key when printer is ready");
-      EXPECT_EQ(row_text(con.cells(), 11, 23, 24), "Or press ESCAPE to abort");
-      EXPECT_EQ(row_text(con.cells(), 13, 23, 14), "Press a key...");
-      EXPECT_EQ(con.cells().ch(8, 21), 0xDA);
-      EXPECT_EQ(con.cells().ch(14, 57), 0xD9);
+      EXPECT_EQ(row_text(con.screen().cells(), 9, 23, 28), "Printer apparantly not ready");
+      EXPECT_EQ(row_text(con.screen().cells(), 10, 23, 33), "Press a key when printer is ready");
+      EXPECT_EQ(row_text(con.screen().cells(), 11, 23, 24), "Or press ESCAPE to abort");
+      EXPECT_EQ(row_text(con.screen().cells(), 13, 23, 14), "Press a key...");
+      EXPECT_EQ(con.screen().cells().ch(8, 21), 0xDA);
+      EXPECT_EQ(con.screen().cells().ch(14, 57), 0xD9);
       ++showings;
     });
   }
@@ -33,20 +33,20 @@ struct PReadyTest : LibraryTest {
 };
 
 TEST_F(PReadyTest, ReadyAtOnceShowsNothing) {
-  const CellBuffer before = con.cells();
+  const CellBuffer before = con.screen().cells();
   EXPECT_TRUE(lib.P_READY());
-  EXPECT_EQ(con.cells().bytes(), before.bytes());
+  EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
   EXPECT_EQ(vp.keyboard.waits(), 0);
 }
 
 TEST_F(PReadyTest, EscapeGivesUpAfterOneShowing) {
   vp.printer.set_status(kBusy);
-  const CellBuffer before = con.cells();
+  const CellBuffer before = con.screen().cells();
   expect_box();
   vp.keyboard.key(kEscape);
   EXPECT_FALSE(lib.P_READY());
   EXPECT_EQ(showings, 1);
-  EXPECT_EQ(con.cells().bytes(), before.bytes());
+  EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
 }
 
 TEST_F(PReadyTest, AnotherKeyWhileNotReadyShowsTheBoxAgain) {
@@ -58,7 +58,7 @@ TEST_F(PReadyTest, AnotherKeyWhileNotReadyShowsTheBoxAgain) {
   vp.keyboard.type("b");
   EXPECT_TRUE(lib.P_READY());
   EXPECT_EQ(showings, 2);
-  EXPECT_EQ(con.LASTKEY(), 'b');
+  EXPECT_EQ(con.keyboard().LASTKEY(), 'b');
 }
 
 TEST_F(PReadyTest, MadeReadyThenEscapeStillGivesUp) {

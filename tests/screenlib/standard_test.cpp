@@ -69,13 +69,13 @@ TEST(StandardTest, AttributeOfTheStandardPair) {
 struct StandardConsoleTest : LibraryTest {};
 
 TEST_F(StandardConsoleTest, ReadsTheCurrentColourString) {
-  con.set_colour("W/B,GR+/R,,,W/N");
+  con.screen().set_colour("W/B,GR+/R,,,W/N");
   EXPECT_EQ(STANDARD(con), 23);
-  con.set_colour("n/w,+w/n,,,w/n");
+  con.screen().set_colour("n/w,+w/n,,,w/n");
   EXPECT_EQ(STANDARD(con), 112);
   // Colour numbers are reported by their bits in letters: "BGR/B"; "BGR" is not in
   // the table and counts as black.
-  con.set_colour("7/1");
+  con.screen().set_colour("7/1");
   EXPECT_EQ(STANDARD(con), 16);
 }
 

@@ -249,7 +249,7 @@ TEST_P(RendererVterm, CalculatorFramesShowAsPresented) {
   vp.printer.set_status(0x10);  // not ready: the readiness box opens
   console::Console con(vp.services);
   screenlib::Library lib(con);
-  main::Program program(con, [&lib] { return lib.P_READY(); });
+  main::Program program(con, lib);
   namespace key = console::key;
   vp.keyboard.type("5").key(key::kBackspace).type("7").key(key::kLeft).key(key::kEnter);
   vp.keyboard.type("8.0").type("30").type("p").key(key::kEscape);

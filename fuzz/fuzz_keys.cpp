@@ -78,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   console::Console con(vp.services);
   screenlib::Library lib(con);
-  main::Program program(con, [&lib] { return lib.P_READY(); });
+  main::Program program(con, lib);
   try {
     program.run();
   } catch (const console::ProgramEnd&) {
   } catch (const platform::virt::ScriptEnd&) {
   }
-  if (con.row() < 0 || con.row() > 24 || con.col() < 0 || con.col() > 79) std::abort();
+  if (!console::CellBuffer::on_screen(con.screen().row(), con.screen().col())) std::abort();
   if (vp.keyboard.waits() > static_cast<std::int64_t>(size) + 8) std::abort();
   return 0;
 }

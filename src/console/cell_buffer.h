@@ -16,6 +16,9 @@ class CellBuffer {
  public:
   static constexpr int kRows = platform::kRows;
   static constexpr int kCols = platform::kCols;
+  // The bottom row and the rightmost column.
+  static constexpr int kLastRow = kRows - 1;
+  static constexpr int kLastCol = kCols - 1;
 
   // One recorded write, for tests that check the order in which cells are painted.
   struct Write {

@@ -12,7 +12,8 @@ EntryFields::EntryFields(Screen& screen, Keyboard& keyboard, PrinterRouting& pri
 
 void EntryFields::create_field(FieldVar var, std::string picture, Validity valid) {
   if (printer_.routed_to_printer()) return;
-  if (screen_.col() + 1 <= 79) screen_.move_cursor(screen_.row(), screen_.col() + 1);
+  if (screen_.col() + 1 <= CellBuffer::kLastCol)
+    screen_.move_cursor(screen_.row(), screen_.col() + 1);
   fields_.push_back(Field{var, screen_.row(), screen_.col(), std::move(picture), std::move(valid)});
   show_field(fields_.back());
 }

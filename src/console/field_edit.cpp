@@ -100,9 +100,9 @@ class FieldEditor {
   void place_cursor() {
     int col = field_->col + static_cast<int>(std::min(pos_, buf_.size() ? buf_.size() - 1 : 0));
     int row = field_->row;
-    row += col / 80;
-    col %= 80;
-    screen_.move_cursor(row % 25, col);
+    row += col / CellBuffer::kCols;
+    col %= CellBuffer::kCols;
+    screen_.move_cursor(row % CellBuffer::kRows, col);
   }
   void write_indicator() {
     const char* text = fields_.insert_mode() ? "Ins" : "   ";

@@ -14,7 +14,7 @@ void Output::position(int row, int col) {
     printer_.position_printer(row, col);
     return;
   }
-  if (row >= 0 && row <= 24 && col >= 0 && col <= 79) screen_.move_cursor(row, col);
+  if (CellBuffer::on_screen(row, col)) screen_.move_cursor(row, col);
 }
 
 void Output::write(const Value& value, std::string_view picture) {
@@ -29,6 +29,10 @@ void Output::write(const Value& value, std::string_view picture) {
 void Output::write_at(int row, int col, const Value& value, std::string_view picture) {
   position(row, col);
   write(value, picture);
+}
+
+void Output::write_text(int row, int col, std::string_view text) {
+  write_at(row, col, Value{std::string(text)});
 }
 
 void Output::clear_to_eol() {

@@ -8,6 +8,9 @@ namespace ira::console {
 
 namespace {
 
+constexpr int kLastRow = CellBuffer::kLastRow;
+constexpr int kLastCol = CellBuffer::kLastCol;
+
 constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 
@@ -66,10 +69,10 @@ void Screen::clear() {
 
 void Screen::draw_frame(int top, int left, int bottom, int right, FrameStyle style) {
   const std::string_view f = style == FrameStyle::kDouble ? kDoubleFrame : kSingleFrame;
-  if (top > 24 || top < 0) top = 0;
-  if (left > 79 || left < 0) left = 0;
-  if (bottom > 24) bottom = 24;
-  if (right > 79) right = 79;
+  if (top > kLastRow || top < 0) top = 0;
+  if (left > kLastCol || left < 0) left = 0;
+  if (bottom > kLastRow) bottom = kLastRow;
+  if (right > kLastCol) right = kLastCol;
   if (top > bottom || left > right) return;
   auto put = [&](int r, int c, char ch) {
     cells_.put(r, c, static_cast<std::uint8_t>(ch), attribute_);
@@ -96,10 +99,10 @@ void Screen::draw_frame(int top, int left, int bottom, int right, FrameStyle sty
 
 std::string Screen::SAVESCREEN(const Value& top_v, const Value& left_v, const Value& bottom_v,
                                const Value& right_v) {
-  const int top = std::clamp(whole_or(top_v, 0), 0, 24);
-  const int left = std::clamp(whole_or(left_v, 0), 0, 79);
-  const int bottom = std::clamp(whole_or(bottom_v, 24), top, 24);
-  const int right = std::clamp(whole_or(right_v, 79), left, 79);
+  const int top = std::clamp(whole_or(top_v, 0), 0, kLastRow);
+  const int left = std::clamp(whole_or(left_v, 0), 0, kLastCol);
+  const int bottom = std::clamp(whole_or(bottom_v, kLastRow), top, kLastRow);
+  const int right = std::clamp(whole_or(right_v, kLastCol), left, kLastCol);
   std::string region;
   region.reserve(std::size_t{2} * static_cast<std::size_t>(right - left + 1) *
                  static_cast<std::size_t>(bottom - top + 1));
@@ -115,9 +118,9 @@ std::string Screen::SAVESCREEN(const Value& top_v, const Value& left_v, const Va
 void Screen::put_text(std::string_view text) {
   for (const char ch : text) {
     cells_.put(row_, col_, static_cast<std::uint8_t>(ch), attribute_);
-    if (++col_ > 79) {
+    if (++col_ > kLastCol) {
       col_ = 0;
-      if (++row_ > 24) row_ = 0;
+      if (++row_ > kLastRow) row_ = 0;
     }
   }
 }

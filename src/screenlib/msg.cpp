@@ -27,7 +27,7 @@ std::size_t BIGELEM(std::span<const Value> array) {
 
 std::string Library::MSG(const std::vector<Value>& args) {
   INITSUP();
-  console_.hide_cursor();
+  console_.screen().hide_cursor();
   const bool timer = !args.empty() && console::is_number(args.front());
   const double wait_time = timer ? console::number_or_zero(args.front()) : 0;
   const std::size_t first = timer ? 1 : 0;
@@ -37,7 +37,8 @@ std::string Library::MSG(const std::vector<Value>& args) {
   const std::size_t lenmess = std::clamp(BIGELEM(lines) + 1, kMinLenmess, kMaxLenmess);
   const int rows = static_cast<int>(params);
   const int bottom = wait_time == 0 ? kTop + rows + 3 : kTop + rows + 1;
-  const int left = static_cast<int>(std::trunc((79.0 - static_cast<double>(lenmess)) / 2 - 1));
+  const int left = static_cast<int>(
+      std::trunc((console::CellBuffer::kLastCol - static_cast<double>(lenmess)) / 2 - 1));
   const int rite = left + static_cast<int>(lenmess) + 2;
 
   const std::string mess = MAKEBOX(kTop, left, bottom, rite, settings_.C_POPCOL);
@@ -45,20 +46,20 @@ std::string Library::MSG(const std::vector<Value>& args) {
     const int row = kTop + 1 + static_cast<int>(k);
     const auto* text = std::get_if<std::string>(&lines[k]);
     if (text && text->size() > lenmess - 1) {
-      console_.write_at(row, left + 2, Value{text->substr(0, lenmess - 1)});
+      console_.output().write_at(row, left + 2, Value{text->substr(0, lenmess - 1)});
     } else {
-      console_.write_at(row, left + 2, lines[k]);
+      console_.output().write_at(row, left + 2, lines[k]);
     }
   }
   if (wait_time == 0) {
-    console_.write_at(bottom - 1, left + 2, Value{std::string("Press a key...")});
-    console_.INKEY(0);
+    console_.output().write_at(bottom - 1, left + 2, Value{std::string("Press a key...")});
+    console_.keyboard().INKEY(0);
   } else {
     // A negative time, or one under a hundredth of a second, waits without limit.
-    console_.INKEY(wait_time);
+    console_.keyboard().INKEY(wait_time);
   }
   UNBOX(mess);
-  console_.show_cursor();
+  console_.screen().show_cursor();
   return "";
 }
 

@@ -13,118 +13,124 @@ using ira::testing::row_attrs;
 using ira::testing::row_text;
 using platform::virt::VirtualPlatform;
 
+constexpr int kLastRow = CellBuffer::kLastRow;
+constexpr int kLastCol = CellBuffer::kLastCol;
+
 struct ConsoleTest : ::testing::Test {
   VirtualPlatform vp;
   Console con{vp.services};
 };
 
 TEST_F(ConsoleTest, StartsWithTheInitialColoursAndAVisibleCursor) {
-  EXPECT_EQ(con.SETCOLOR(), "W/N,I/N,N,N,I/N");
-  EXPECT_EQ(con.attribute(), 0x07);
-  EXPECT_TRUE(con.cursor_visible());
-  EXPECT_TRUE(con.ISCOLOR());
-  EXPECT_EQ(con.display_mode(), 3);
+  EXPECT_EQ(con.screen().SETCOLOR(), "W/N,I/N,N,N,I/N");
+  EXPECT_EQ(con.screen().attribute(), 0x07);
+  EXPECT_TRUE(con.screen().cursor_visible());
+  EXPECT_TRUE(con.screen().ISCOLOR());
+  EXPECT_EQ(con.screen().display_mode(), 3);
 }
 
 TEST_F(ConsoleTest, SetcolorReturnsThePreviousTextAndSetsOnlyTexts) {
-  con.set_colour("w/b");
-  EXPECT_EQ(con.SETCOLOR(Value{std::string("n/bg")}), "W/B,I/N,N,N,I/N");
-  EXPECT_EQ(con.SETCOLOR(), "N/BG,I/N,N,N,I/N");
-  EXPECT_EQ(con.SETCOLOR(Value{Number{3}}), "N/BG,I/N,N,N,I/N");
-  EXPECT_EQ(con.SETCOLOR(), "N/BG,I/N,N,N,I/N");
-  EXPECT_EQ(con.attribute(), 0x30);
+  con.screen().set_colour("w/b");
+  EXPECT_EQ(con.screen().SETCOLOR(Value{std::string("n/bg")}), "W/B,I/N,N,N,I/N");
+  EXPECT_EQ(con.screen().SETCOLOR(), "N/BG,I/N,N,N,I/N");
+  EXPECT_EQ(con.screen().SETCOLOR(Value{Number{3}}), "N/BG,I/N,N,N,I/N");
+  EXPECT_EQ(con.screen().SETCOLOR(), "N/BG,I/N,N,N,I/N");
+  EXPECT_EQ(con.screen().attribute(), 0x30);
 }
 
 TEST_F(ConsoleTest, ClearScreenBlanksEveryCellInTheStandardColour) {
-  con.set_colour("w/b");
-  con.position(10, 10);
+  con.screen().set_colour("w/b");
+  con.output().position(10, 10);
   con.clear_screen();
-  for (int r = 0; r < 25; ++r) {
-    EXPECT_EQ(row_text(con.cells(), r), std::string(80, ' '));
-    EXPECT_EQ(row_attrs(con.cells(), r, 0, 80), attrs_of(0x17, 80));
+  for (int r = 0; r < CellBuffer::kRows; ++r) {
+    EXPECT_EQ(row_text(con.screen().cells(), r), std::string(CellBuffer::kCols, ' '));
+    EXPECT_EQ(row_attrs(con.screen().cells(), r, 0, CellBuffer::kCols),
+              attrs_of(0x17, CellBuffer::kCols));
   }
-  EXPECT_EQ(con.row(), 0);
-  EXPECT_EQ(con.col(), 0);
+  EXPECT_EQ(con.screen().row(), 0);
+  EXPECT_EQ(con.screen().col(), 0);
 }
 
 TEST_F(ConsoleTest, ClearScreenCollectsKeysTypedMeanwhile) {
   vp.keyboard.type("ab", /*while_busy=*/true);
   con.clear_screen();
-  EXPECT_EQ(con.keys_waiting(), 2u);
-  EXPECT_EQ(con.INKEY(0), 'a');
+  EXPECT_EQ(con.keyboard().keys_waiting(), 2u);
+  EXPECT_EQ(con.keyboard().INKEY(0), 'a');
 }
 
 TEST_F(ConsoleTest, WritesWrapAtTheRightEdgeAndAfterTheLastRow) {
-  con.write_text(24, 78, "abcd");
-  EXPECT_EQ(row_text(con.cells(), 24).substr(78), "ab");
-  EXPECT_EQ(row_text(con.cells(), 0).substr(0, 2), "cd");
-  EXPECT_EQ(con.row(), 0);
-  EXPECT_EQ(con.col(), 2);
+  con.output().write_text(kLastRow, kLastCol - 1, "abcd");
+  EXPECT_EQ(row_text(con.screen().cells(), kLastRow).substr(kLastCol - 1), "ab");
+  EXPECT_EQ(row_text(con.screen().cells(), 0).substr(0, 2), "cd");
+  EXPECT_EQ(con.screen().row(), 0);
+  EXPECT_EQ(con.screen().col(), 2);
 }
 
 TEST_F(ConsoleTest, OutOfScreenPositionsAreIgnored) {
-  con.position(3, 4);
-  for (auto [r, c] : {std::pair{25, 0}, {0, 80}, {-1, 5}, {5, -1}}) {
-    con.position(r, c);
-    EXPECT_EQ(con.row(), 3) << r << "," << c;
-    EXPECT_EQ(con.col(), 4) << r << "," << c;
+  con.output().position(3, 4);
+  for (auto [r, c] : {std::pair{CellBuffer::kRows, 0}, {0, CellBuffer::kCols}, {-1, 5}, {5, -1}}) {
+    con.output().position(r, c);
+    EXPECT_EQ(con.screen().row(), 3) << r << "," << c;
+    EXPECT_EQ(con.screen().col(), 4) << r << "," << c;
   }
 }
 
 TEST_F(ConsoleTest, ClearToEndOfRowKeepsTheCursor) {
-  con.write_text(5, 0, std::string(80, 'x'));
-  con.set_colour("w/r");
-  con.position(5, 70);
-  con.clear_to_eol();
-  EXPECT_EQ(row_text(con.cells(), 5), std::string(70, 'x') + std::string(10, ' '));
-  EXPECT_EQ(row_attrs(con.cells(), 5, 70, 10), attrs_of(0x47, 10));
-  EXPECT_EQ(con.col(), 70);
+  con.output().write_text(5, 0, std::string(CellBuffer::kCols, 'x'));
+  con.screen().set_colour("w/r");
+  con.output().position(5, 70);
+  con.output().clear_to_eol();
+  EXPECT_EQ(row_text(con.screen().cells(), 5), std::string(70, 'x') + std::string(10, ' '));
+  EXPECT_EQ(row_attrs(con.screen().cells(), 5, 70, 10), attrs_of(0x47, 10));
+  EXPECT_EQ(con.screen().col(), 70);
 }
 
 TEST_F(ConsoleTest, FramesDrawTheOutlineOnly) {
-  con.write_text(3, 11, "inside");
-  con.set_colour("w/b+");
-  con.draw_frame(2, 10, 4, 20, FrameStyle::kDouble);
-  EXPECT_EQ(row_text(con.cells(), 2).substr(10, 11), "\xC9" + std::string(9, '\xCD') + "\xBB");
-  EXPECT_EQ(row_text(con.cells(), 3).substr(10, 11), "\xBAinside   \xBA");
-  EXPECT_EQ(row_text(con.cells(), 4).substr(10, 11), "\xC8" + std::string(9, '\xCD') + "\xBC");
-  EXPECT_EQ(row_attrs(con.cells(), 2, 10, 11), attrs_of(0x1F, 11));
-  EXPECT_EQ(con.cells().attr(3, 11), 0x07);  // the interior keeps its colour
-  EXPECT_EQ(con.row(), 3);
-  EXPECT_EQ(con.col(), 11);
+  con.output().write_text(3, 11, "inside");
+  con.screen().set_colour("w/b+");
+  con.screen().draw_frame(2, 10, 4, 20, FrameStyle::kDouble);
+  EXPECT_EQ(row_text(con.screen().cells(), 2).substr(10, 11),
+            "\xC9" + std::string(9, '\xCD') + "\xBB");
+  EXPECT_EQ(row_text(con.screen().cells(), 3).substr(10, 11), "\xBAinside   \xBA");
+  EXPECT_EQ(row_text(con.screen().cells(), 4).substr(10, 11),
+            "\xC8" + std::string(9, '\xCD') + "\xBC");
+  EXPECT_EQ(row_attrs(con.screen().cells(), 2, 10, 11), attrs_of(0x1F, 11));
+  EXPECT_EQ(con.screen().cells().attr(3, 11), 0x07);  // the interior keeps its colour
+  EXPECT_EQ(con.screen().row(), 3);
+  EXPECT_EQ(con.screen().col(), 11);
 }
 
 TEST_F(ConsoleTest, DegenerateAndOutOfScreenFrames) {
-  con.draw_frame(5, 10, 5, 14, FrameStyle::kSingle);
-  EXPECT_EQ(row_text(con.cells(), 5).substr(10, 5), std::string(5, '\xC4'));
-  con.draw_frame(7, 30, 9, 30, FrameStyle::kSingle);
-  for (int r = 7; r <= 9; ++r) EXPECT_EQ(con.cells().ch(r, 30), 0xB3) << r;
-  con.draw_frame(12, 40, 12, 40, FrameStyle::kSingle);
-  EXPECT_EQ(con.cells().ch(12, 40), 0xC4);
+  con.screen().draw_frame(5, 10, 5, 14, FrameStyle::kSingle);
+  EXPECT_EQ(row_text(con.screen().cells(), 5).substr(10, 5), std::string(5, '\xC4'));
+  con.screen().draw_frame(7, 30, 9, 30, FrameStyle::kSingle);
+  for (int r = 7; r <= 9; ++r) EXPECT_EQ(con.screen().cells().ch(r, 30), 0xB3) << r;
+  con.screen().draw_frame(12, 40, 12, 40, FrameStyle::kSingle);
+  EXPECT_EQ(con.screen().cells().ch(12, 40), 0xC4);
   // Top and left beyond the screen become 0, bottom and right clamp.
-  con.draw_frame(30, 90, 99, 99, FrameStyle::kSingle);
-  EXPECT_EQ(con.cells().ch(0, 0), 0xDA);
-  EXPECT_EQ(con.cells().ch(24, 79), 0xD9);
+  con.screen().draw_frame(30, 90, 99, 99, FrameStyle::kSingle);
+  EXPECT_EQ(con.screen().cells().ch(0, 0), 0xDA);
+  EXPECT_EQ(con.screen().cells().ch(kLastRow, kLastCol), 0xD9);
   // Crossed coordinates draw nothing.
-  const auto before = con.cells().bytes();
-  con.draw_frame(10, 50, 8, 60, FrameStyle::kSingle);
-  EXPECT_EQ(con.cells().bytes(), before);
+  const auto before = con.screen().cells().bytes();
+  con.screen().draw_frame(10, 50, 8, 60, FrameStyle::kSingle);
+  EXPECT_EQ(con.screen().cells().bytes(), before);
 }
 
 TEST_F(ConsoleTest, SavescreenAdjustsItsRectangle) {
-  con.write_text(5, 70, "0123456789");
+  con.output().write_text(5, 70, "0123456789");
   const struct {
     Value t, l, b, r;
     std::size_t size;
   } cases[] = {
-      {Number{0}, Number{0}, Number{24}, Number{79}, 4000},
-      {{}, {}, {}, {}, 4000},
+      {Number{0}, Number{0}, Number{kLastRow}, Number{kLastCol}, platform::kCellBytes},
+      {{}, {}, {}, {}, platform::kCellBytes},
       {Number{5}, Number{70}, Number{3}, Number{90}, 20},
       {Number{-3}, Number{-3}, Number{0}, Number{0}, 2},
       {std::string("x"), Number{0}, Number{1}, Number{1}, 8},
   };
-  for (const auto& c : cases) EXPECT_EQ(con.SAVESCREEN(c.t, c.l, c.b, c.r).size(), c.size);
-  const std::string row5 = con.SAVESCREEN(Number{5}, Number{70}, Number{3}, Number{90});
+  for (const auto& c : cases) EXPECT_EQ(con.screen().SAVESCREEN(c.t, c.l, c.b, c.r).size(), c.size);
+  const std::string row5 = con.screen().SAVESCREEN(Number{5}, Number{70}, Number{3}, Number{90});
   EXPECT_EQ(row5.substr(0, 4), std::string("0\x07"
                                            "1\x07",
                                            4));
@@ -132,11 +138,11 @@ TEST_F(ConsoleTest, SavescreenAdjustsItsRectangle) {
 
 TEST_F(ConsoleTest, TimedInkeyReturnsZeroAndKeepsLastkey) {
   vp.keyboard.key('x');
-  EXPECT_EQ(con.INKEY(0), 'x');
+  EXPECT_EQ(con.keyboard().INKEY(0), 'x');
   const auto start = vp.clock.now_cs();
-  EXPECT_EQ(con.INKEY(2), 0);
+  EXPECT_EQ(con.keyboard().INKEY(2), 0);
   EXPECT_EQ(vp.clock.now_cs() - start, 200);
-  EXPECT_EQ(con.LASTKEY(), 'x');
+  EXPECT_EQ(con.keyboard().LASTKEY(), 'x');
 }
 
 // 200 ms of animation in 2 ms pauses: a frame each time 16.7 ms have built up
@@ -147,22 +153,22 @@ TEST_F(ConsoleTest, AnimationPausesShowAFrameAboutEvery16msAndKeepTheirLength) {
   for (int i = 0; i < 100; ++i) con.pause(1, std::chrono::milliseconds(2));
   EXPECT_EQ(vp.display.presents() - before, 11);
   vp.keyboard.key('x');
-  EXPECT_EQ(con.INKEY(0), 'x');
+  EXPECT_EQ(con.keyboard().INKEY(0), 'x');
   EXPECT_EQ(vp.clock.elapsed() - start, std::chrono::milliseconds(200));
 }
 
 TEST_F(ConsoleTest, TimedInkeyCountsWholeHundredths) {
   for (auto [seconds, cs] : {std::pair{0.29, 29}, {1.5, 150}, {0.011, 1}}) {
     const auto start = vp.clock.now_cs();
-    EXPECT_EQ(con.INKEY(seconds), 0) << seconds;
+    EXPECT_EQ(con.keyboard().INKEY(seconds), 0) << seconds;
     EXPECT_EQ(vp.clock.now_cs() - start, cs) << seconds;
   }
 }
 
 TEST_F(ConsoleTest, TimedInkeyTakesAKeyThatComesInTime) {
   vp.keyboard.idle(50).key('k');
-  EXPECT_EQ(con.INKEY(1), 'k');
-  EXPECT_EQ(con.LASTKEY(), 'k');
+  EXPECT_EQ(con.keyboard().INKEY(1), 'k');
+  EXPECT_EQ(con.keyboard().LASTKEY(), 'k');
 }
 
 // A full buffer leaves the keys at the keyboard: none is lost, none overtakes.
@@ -170,11 +176,11 @@ TEST_F(ConsoleTest, TypeAheadHoldsSixteenKeysAndTheRestWaitAtTheKeyboard) {
   std::string typed;
   for (int i = 0; i < 40; ++i) typed += static_cast<char>('!' + i);
   vp.keyboard.type(typed, /*while_busy=*/true);
-  con.poll_keyboard();
+  con.keyboard().poll();
   con.clear_screen();
-  EXPECT_EQ(con.keys_waiting(), 16u);
+  EXPECT_EQ(con.keyboard().keys_waiting(), 16u);
   std::string got;
-  for (std::size_t i = 0; i < typed.size(); ++i) got += static_cast<char>(con.INKEY(0));
+  for (std::size_t i = 0; i < typed.size(); ++i) got += static_cast<char>(con.keyboard().INKEY(0));
   EXPECT_EQ(got, typed);
 }
 
@@ -182,44 +188,44 @@ TEST_F(ConsoleTest, SettingTheCapacityDiscardsOnlyWhatWaitsInTheBuffer) {
   std::string typed;
   for (int i = 0; i < 20; ++i) typed += static_cast<char>('a' + i);
   vp.keyboard.type(typed, /*while_busy=*/true);
-  con.set_typeahead_capacity(100);
-  EXPECT_EQ(con.keys_waiting(), 0u);
+  con.keyboard().set_typeahead_capacity(100);
+  EXPECT_EQ(con.keyboard().keys_waiting(), 0u);
   // The sixteen in the buffer are gone; the four still at the keyboard come next.
-  for (char c : typed.substr(16)) EXPECT_EQ(con.INKEY(0), c);
+  for (char c : typed.substr(16)) EXPECT_EQ(con.keyboard().INKEY(0), c);
 }
 
 TEST_F(ConsoleTest, SettingTheCapacityDiscardsWaitingKeys) {
   vp.keyboard.type("abc", true).key('z');
-  con.set_typeahead_capacity(100);
-  EXPECT_EQ(con.keys_waiting(), 0u);
-  EXPECT_EQ(con.INKEY(0), 'z');
+  con.keyboard().set_typeahead_capacity(100);
+  EXPECT_EQ(con.keyboard().keys_waiting(), 0u);
+  EXPECT_EQ(con.keyboard().INKEY(0), 'z');
 }
 
 TEST_F(ConsoleTest, PresentsOnlyWhenTheProgramWaits) {
-  con.write_text(0, 0, "hello");
+  con.output().write_text(0, 0, "hello");
   con.clear_screen();
   EXPECT_EQ(vp.display.presents(), 0);
   vp.keyboard.key('a');
-  con.write_text(1, 1, "shown");
-  con.INKEY(0);
+  con.output().write_text(1, 1, "shown");
+  con.keyboard().INKEY(0);
   ASSERT_EQ(vp.display.presents(), 1);
-  EXPECT_EQ(vp.display.last()->cells[2 * (80 + 1)], 's');
+  EXPECT_EQ(vp.display.last()->cells[2 * (CellBuffer::kCols + 1)], 's');
 }
 
 TEST(ConsoleMonochrome, ReportsMonochromeAndUnderlines) {
   VirtualPlatform vp(/*colour=*/false);
   Console con(vp.services);
-  EXPECT_FALSE(con.ISCOLOR());
-  EXPECT_EQ(con.display_mode(), 7);
-  con.set_colour("u/n");
-  EXPECT_EQ(con.attribute(), 0x01);
+  EXPECT_FALSE(con.screen().ISCOLOR());
+  EXPECT_EQ(con.screen().display_mode(), 7);
+  con.screen().set_colour("u/n");
+  EXPECT_EQ(con.screen().attribute(), 0x01);
 }
 
 TEST_F(ConsoleTest, RetryPromptShowsOnRowZeroAndEndsOnN) {
-  con.write_text(0, 0, std::string(80, '#'));
+  con.output().write_text(0, 0, std::string(CellBuffer::kCols, '#'));
   vp.keyboard.type("q").type("n");
-  EXPECT_THROW(con.retry_prompt("Proc X line 1, oops"), ProgramEnd);
-  const std::string row = row_text(con.cells(), 0);
+  EXPECT_THROW(con.retry_prompt().ask("X", 1, "oops"), ProgramEnd);
+  const std::string row = row_text(con.screen().cells(), 0);
   EXPECT_EQ(row.substr(0, 19), "Proc X line 1, oops");
   EXPECT_EQ(row.substr(19, 46), std::string(46, ' '));
   EXPECT_EQ(row.substr(65, 12), "Retry? (Y/N)");
@@ -227,10 +233,10 @@ TEST_F(ConsoleTest, RetryPromptShowsOnRowZeroAndEndsOnN) {
 
 TEST_F(ConsoleTest, RetryPromptClearsRowZeroOnY) {
   vp.keyboard.type("Y");
-  con.position(7, 7);
-  con.retry_prompt("message");
-  EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
-  EXPECT_EQ(con.row(), 7);
+  con.output().position(7, 7);
+  con.retry_prompt().ask("X", 1, "message");
+  EXPECT_EQ(row_text(con.screen().cells(), 0), std::string(CellBuffer::kCols, ' '));
+  EXPECT_EQ(con.screen().row(), 7);
 }
 
 #ifndef NDEBUG
@@ -238,8 +244,8 @@ TEST_F(ConsoleTest, RetryPromptClearsRowZeroOnY) {
 // past them.
 TEST(CellBufferDeathTest, WritesOffTheScreenAbortInDebugBuilds) {
   CellBuffer cells;
-  EXPECT_DEATH(cells.put(25, 0, 'x', 7), "on_screen");
-  EXPECT_DEATH(cells.put(0, 80, 'x', 7), "on_screen");
+  EXPECT_DEATH(cells.put(CellBuffer::kRows, 0, 'x', 7), "on_screen");
+  EXPECT_DEATH(cells.put(0, CellBuffer::kCols, 'x', 7), "on_screen");
   EXPECT_DEATH(cells.put_attr(-1, 0, 7), "on_screen");
 }
 #endif

@@ -6,6 +6,7 @@
 namespace ira::main {
 namespace {
 
+using console::CellBuffer;
 using console::key::kEnter;
 using console::key::kEscape;
 using ira::testing::ProgramRun;
@@ -38,8 +39,8 @@ TEST(Program, FirstPaintOfTheEntryScreen) {
     EXPECT_EQ(r.text(14, 12, 2), "\xDA\xC4");
     EXPECT_EQ(r.text(21, 67, 1), "\xD9");
     EXPECT_EQ(r.attr(0, 0), 0x17);  // cleared in white on blue
-    EXPECT_EQ(r.con.row(), 6);
-    EXPECT_EQ(r.con.col(), 54);
+    EXPECT_EQ(r.con.screen().row(), 6);
+    EXPECT_EQ(r.con.screen().col(), 54);
   });
   EXPECT_EQ(r.run(), ProgramRun::End::kScriptEnded);
   EXPECT_TRUE(checked);
@@ -58,7 +59,8 @@ TEST(Program, WorkedExampleShowsTheTotalAndExitClearsTheScreen) {
   });
   r.vp.keyboard.type("e");
   EXPECT_EQ(r.run(), ProgramRun::End::kExit);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(r.text(row, 0, 80), std::string(80, ' ')) << row;
+  for (int row = 0; row < CellBuffer::kRows; ++row)
+    EXPECT_EQ(r.text(row, 0, CellBuffer::kCols), std::string(CellBuffer::kCols, ' ')) << row;
   EXPECT_EQ(r.attr(12, 40), 0x1F);
 }
 
@@ -130,8 +132,8 @@ TEST(Program, ChoiceRefusesOtherLettersAndEscapeStartsANewPass) {
   r.vp.keyboard.key(kEscape);
   int row = -1, col = -1;
   r.at_next_wait([&] {
-    row = r.con.row();
-    col = r.con.col();
+    row = r.con.screen().row();
+    col = r.con.screen().col();
   });
   r.run();
   EXPECT_EQ(after_x, "X");

@@ -11,6 +11,7 @@
 namespace ira::main {
 namespace {
 
+using console::CellBuffer;
 using console::key::kEnter;
 using console::key::kEscape;
 using ira::testing::ProgramRun;
@@ -197,8 +198,8 @@ struct FaultFree {
 
 std::string screen_attributes(const ProgramRun& r, int from_row) {
   std::string attrs;
-  for (int row = from_row; row < 25; ++row)
-    for (int col = 0; col < 80; ++col) attrs += static_cast<char>(r.attr(row, col));
+  for (int row = from_row; row < CellBuffer::kRows; ++row)
+    for (int col = 0; col < CellBuffer::kCols; ++col) attrs += static_cast<char>(r.attr(row, col));
   return attrs;
 }
 
@@ -208,7 +209,8 @@ const FaultFree& fault_free_worked_example() {
     ProgramRun r;
     print_with(r, "", "8.0", "30");
     r.at_next_wait([&] {
-      for (int row = 0; row < 25; ++row) f.rows.push_back(r.text(row, 0, 80));
+      for (int row = 0; row < CellBuffer::kRows; ++row)
+        f.rows.push_back(r.text(row, 0, CellBuffer::kCols));
       f.attributes = screen_attributes(r, 1);
     });
     r.vp.keyboard.type("e");
@@ -272,7 +274,7 @@ TEST_P(ReportFailure, YPrintsTheRestOnThePrinterExactlyOnceAndNothingOnTheScreen
   std::vector<std::string> prompts;
   for (std::size_t i = 0; i < failures.size(); ++i) {
     r.at_next_wait([&, i] {
-      prompts.push_back(r.text(0, 0, 80));
+      prompts.push_back(r.text(0, 0, CellBuffer::kCols));
       if (i + 1 < failures.size())
         r.vp.printer.fail_at(offset_of(failures[i + 1], reference.bytes));
     });
@@ -281,7 +283,8 @@ TEST_P(ReportFailure, YPrintsTheRestOnThePrinterExactlyOnceAndNothingOnTheScreen
   std::vector<std::string> rows;
   std::string attributes;
   r.at_next_wait([&] {
-    for (int row = 0; row < 25; ++row) rows.push_back(r.text(row, 0, 80));
+    for (int row = 0; row < CellBuffer::kRows; ++row)
+      rows.push_back(r.text(row, 0, CellBuffer::kCols));
     attributes = screen_attributes(r, 1);
   });
   r.vp.keyboard.type("e");
@@ -353,7 +356,7 @@ TEST(Report, NotReadyThenEscapePrintsNothingAndStartsANewPass) {
   r.at_next_wait([&] { box = r.text(9, 23, 28); });
   r.vp.keyboard.key(kEscape);
   int row = -1;
-  r.at_next_wait([&] { row = r.con.row(); });
+  r.at_next_wait([&] { row = r.con.screen().row(); });
   r.run();
   EXPECT_EQ(box, "Printer apparantly not ready");
   EXPECT_EQ(r.vp.printer.text(), "");

@@ -13,6 +13,9 @@ namespace {
 using namespace ira::screenlib::testing;
 using console::CellBuffer;
 
+constexpr int kLastRow = CellBuffer::kLastRow;
+constexpr int kLastCol = CellBuffer::kLastCol;
+
 struct BoxDrawTest : LibraryTest {};
 
 std::vector<std::string> outline(Rect r) {
@@ -117,7 +120,7 @@ TEST_F(BoxDrawTest, FramePositionsLandWhereTheyBelong) {
     SCOPED_TRACE(::testing::Message()
                  << (c.explode ? "XBXX" : "BXX") << " frame \"" << c.frame << "\" box " << c.box.top
                  << "," << c.box.left << "," << c.box.bottom << "," << c.box.right);
-    scribble(con.cells());
+    scribble(con.screen().cells());
     const Rect b = c.box;
     if (c.explode) {
       XBXX(con, b.top, b.left, b.bottom, b.right, 0x11E, 0, 7, c.frame, 50);
@@ -126,12 +129,14 @@ TEST_F(BoxDrawTest, FramePositionsLandWhereTheyBelong) {
     }
     const int width = b.right - b.left + 1;
     for (int r = b.top; r <= b.bottom; ++r) {
-      EXPECT_EQ(row_text(con.cells(), r, b.left, width),
+      EXPECT_EQ(row_text(con.screen().cells(), r, b.left, width),
                 c.rows[static_cast<std::size_t>(r - b.top)]);
       // Only the low 8 bits of the attribute count.
-      EXPECT_EQ(row_attrs(con.cells(), r, b.left, width), std::vector<std::uint8_t>(width, 0x1E));
+      EXPECT_EQ(row_attrs(con.screen().cells(), r, b.left, width),
+                std::vector<std::uint8_t>(width, 0x1E));
     }
-    EXPECT_EQ(row_text(con.cells(), b.top, b.left - 1, 1), "o") << "left of the box untouched";
+    EXPECT_EQ(row_text(con.screen().cells(), b.top, b.left - 1, 1), "o")
+        << "left of the box untouched";
   }
 }
 
@@ -157,10 +162,10 @@ TEST_F(BoxDrawTest, ShadowFallsTowardItsCornerAndKeepsTheCharacters) {
       // Off the screen: nothing above row 0 or left of column 0, below row 24 or
       // right of column 79 is painted.
       {{0, 0, 4, 9}, 7, {}},
-      {{20, 10, 24, 20}, 1, col_cells(9, 21, 24)},
-      {{20, 10, 24, 20}, 3, col_cells(21, 21, 24)},
-      {{5, 70, 8, 79}, 3, row_cells(9, 71, 79)},
-      {{5, 70, 8, 79}, 9, row_cells(4, 71, 79)},
+      {{20, 10, kLastRow, 20}, 1, col_cells(9, 21, kLastRow)},
+      {{20, 10, kLastRow, 20}, 3, col_cells(21, 21, kLastRow)},
+      {{5, 70, 8, kLastCol}, 3, row_cells(9, 71, kLastCol)},
+      {{5, 70, 8, kLastCol}, 9, row_cells(4, 71, kLastCol)},
   };
   for (const bool explode : {true, false}) {
     for (const auto& c : cases) {
@@ -168,8 +173,8 @@ TEST_F(BoxDrawTest, ShadowFallsTowardItsCornerAndKeepsTheCharacters) {
       SCOPED_TRACE(::testing::Message()
                    << (explode ? "XBXX" : "BXX") << " position " << c.position << " box " << b.top
                    << "," << b.left << "," << b.bottom << "," << b.right);
-      scribble(con.cells());
-      const CellBuffer before = con.cells();
+      scribble(con.screen().cells());
+      const CellBuffer before = con.screen().cells();
       PaintLog log(con);
       if (explode) {
         XBXX(con, b.top, b.left, b.bottom, b.right, 0x1E, c.position, 0x70, "", 50);
@@ -181,15 +186,15 @@ TEST_F(BoxDrawTest, ShadowFallsTowardItsCornerAndKeepsTheCharacters) {
         if (w.ch < 0) shadow.push_back(std::to_string(w.row) + "," + std::to_string(w.col));
       EXPECT_EQ(shadow, c.shadow);
       // Every other cell outside the box is as it was; shadow cells keep their character.
-      for (int r = 0; r < 25; ++r) {
-        for (int col = 0; col < 80; ++col) {
+      for (int r = 0; r < CellBuffer::kRows; ++r) {
+        for (int col = 0; col < CellBuffer::kCols; ++col) {
           const bool in_box = r >= b.top && r <= b.bottom && col >= b.left && col <= b.right;
           if (in_box) continue;
-          EXPECT_EQ(con.cells().ch(r, col), before.ch(r, col));
+          EXPECT_EQ(con.screen().cells().ch(r, col), before.ch(r, col));
           const bool shaded =
               std::find(c.shadow.begin(), c.shadow.end(),
                         std::to_string(r) + "," + std::to_string(col)) != c.shadow.end();
-          EXPECT_EQ(con.cells().attr(r, col), shaded ? 0x70 : before.attr(r, col))
+          EXPECT_EQ(con.screen().cells().attr(r, col), shaded ? 0x70 : before.attr(r, col))
               << "cell " << r << "," << col;
         }
       }
@@ -199,27 +204,27 @@ TEST_F(BoxDrawTest, ShadowFallsTowardItsCornerAndKeepsTheCharacters) {
 
 TEST_F(BoxDrawTest, NegativeShadowAttributeIsLightGrey) {
   BXX(con, 5, 10, 8, 14, 0x1E, 1, -3, "");
-  EXPECT_EQ(con.cells().attr(9, 10), 0x07);
+  EXPECT_EQ(con.screen().cells().attr(9, 10), 0x07);
   XBXX(con, 5, 30, 8, 34, 0x1E, 1, -3, "", 0);
-  EXPECT_EQ(con.cells().attr(9, 30), 0x07);
+  EXPECT_EQ(con.screen().cells().attr(9, 30), 0x07);
 }
 
 TEST_F(BoxDrawTest, XbxxCorrectsARectangleOffTheScreen) {
   const struct {
     Rect given, drawn;
   } cases[] = {
-      {{30, -1, 10, 90}, {0, 0, 10, 79}},
-      {{10, 5, 5, 20}, {10, 5, 24, 20}},
-      {{-2, 70, 3, 60}, {0, 70, 3, 79}},
+      {{30, -1, 10, 90}, {0, 0, 10, kLastCol}},
+      {{10, 5, 5, 20}, {10, 5, kLastRow, 20}},
+      {{-2, 70, 3, 60}, {0, 70, 3, kLastCol}},
   };
   for (const auto& c : cases) {
     const Rect g = c.given, d = c.drawn;
-    scribble(con.cells());
+    scribble(con.screen().cells());
     XBXX(con, g.top, g.left, g.bottom, g.right, 0x1E, 0, 7, "", 0);
-    for (int r = 0; r < 25; ++r)
-      for (int col = 0; col < 80; ++col) {
+    for (int r = 0; r < CellBuffer::kRows; ++r)
+      for (int col = 0; col < CellBuffer::kCols; ++col) {
         const bool in = r >= d.top && r <= d.bottom && col >= d.left && col <= d.right;
-        ASSERT_EQ(con.cells().attr(r, col) == 0x1E, in)
+        ASSERT_EQ(con.screen().cells().attr(r, col) == 0x1E, in)
             << "given " << g.top << "," << g.left << "," << g.bottom << "," << g.right << " cell "
             << r << "," << col;
       }
@@ -227,39 +232,40 @@ TEST_F(BoxDrawTest, XbxxCorrectsARectangleOffTheScreen) {
 }
 
 TEST_F(BoxDrawTest, BxxClipsARectangleThatLeavesTheScreen) {
-  scribble(con.cells());
+  scribble(con.screen().cells());
   PaintLog log(con);
   BXX(con, -3, -5, 30, 90, 0x1E, 3, 0x70, "ABCDEFGHI");
   BXX(con, num(-1e12), num(1e12), num(1e12), num(-1e12), num(0x1E), num(9), num(0x70), txt("AB"));
   for (const auto& w : log.writes())
     ASSERT_TRUE(CellBuffer::on_screen(w.row, w.col)) << w.row << "," << w.col;
   // The part on the screen is the interior of the big box.
-  EXPECT_EQ(row_text(con.cells(), 0), std::string(80, 'I'));
-  EXPECT_EQ(row_attrs(con.cells(), 24, 0, 80), std::vector<std::uint8_t>(80, 0x1E));
+  EXPECT_EQ(row_text(con.screen().cells(), 0), std::string(CellBuffer::kCols, 'I'));
+  EXPECT_EQ(row_attrs(con.screen().cells(), kLastRow, 0, CellBuffer::kCols),
+            std::vector<std::uint8_t>(CellBuffer::kCols, 0x1E));
 }
 
 TEST_F(BoxDrawTest, ValueArgumentsAreTakenWholeAndNonNumbersCountAsZero) {
-  scribble(con.cells());
+  scribble(con.screen().cells());
   XBXX(con, num(5.9), num(10.2), num(7), num(13), txt("not a number"), num(0), num(7), num(1),
        num(0));
   // A frame that is not a text draws the default frame.
-  EXPECT_EQ(row_text(con.cells(), 5, 10, 4), "\xDA\xC4\xC4\xBF");
-  EXPECT_EQ(row_text(con.cells(), 6, 10, 4), "\xB3  \xB3");
-  EXPECT_EQ(row_attrs(con.cells(), 6, 10, 4), std::vector<std::uint8_t>(4, 0x00));
-  EXPECT_EQ(row_text(con.cells(), 5, 14, 1), "t");
+  EXPECT_EQ(row_text(con.screen().cells(), 5, 10, 4), "\xDA\xC4\xC4\xBF");
+  EXPECT_EQ(row_text(con.screen().cells(), 6, 10, 4), "\xB3  \xB3");
+  EXPECT_EQ(row_attrs(con.screen().cells(), 6, 10, 4), std::vector<std::uint8_t>(4, 0x00));
+  EXPECT_EQ(row_text(con.screen().cells(), 5, 14, 1), "t");
 }
 
 TEST_F(BoxDrawTest, DrawersLeaveColourCursorAndRoutingAlone) {
-  con.set_colour("w/b");
-  con.position(3, 4);
-  const std::string colour = con.SETCOLOR();
+  con.screen().set_colour("w/b");
+  con.output().position(3, 4);
+  const std::string colour = con.screen().SETCOLOR();
   XBXX(con, 5, 10, 8, 14, 0x4F, 1, 7, "", 50);
   BXX(con, 15, 10, 18, 14, 0x4F, 3, 7, "");
-  EXPECT_EQ(con.SETCOLOR(), colour);
-  EXPECT_EQ(con.row(), 3);
-  EXPECT_EQ(con.col(), 4);
-  EXPECT_TRUE(con.cursor_visible());
-  EXPECT_FALSE(con.routed_to_printer());
+  EXPECT_EQ(con.screen().SETCOLOR(), colour);
+  EXPECT_EQ(con.screen().row(), 3);
+  EXPECT_EQ(con.screen().col(), 4);
+  EXPECT_TRUE(con.screen().cursor_visible());
+  EXPECT_FALSE(con.printer().routed_to_printer());
 }
 
 }  // namespace

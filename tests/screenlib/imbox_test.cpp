@@ -15,10 +15,11 @@ using console::CellBuffer;
 struct ImboxTest : LibraryTest {
   // Saves the rectangle, paints over it, and returns the saved region.
   std::string save_and_spoil(int t, int l, int b, int r) {
-    scribble(con.cells());
-    std::string region = con.SAVESCREEN(num(t), num(l), num(b), num(r));
-    for (int row = 0; row < 25; ++row)
-      for (int col = 0; col < 80; ++col) con.cells().put(row, col, '#', 0x4E);
+    scribble(con.screen().cells());
+    std::string region = con.screen().SAVESCREEN(num(t), num(l), num(b), num(r));
+    for (int row = 0; row < CellBuffer::kRows; ++row)
+      for (int col = 0; col < CellBuffer::kCols; ++col)
+        con.screen().cells().put(row, col, '#', 0x4E);
     return region;
   }
 };
@@ -59,7 +60,7 @@ TEST_F(ImboxTest, RestoresOuterRowsAndColumnsFirstWithAPauseAfterEachCell) {
                                       << " delay " << c.delay);
     const std::string region = save_and_spoil(c.t, c.l, c.b, c.r);
     const CellBuffer saved_screen = [&] {
-      CellBuffer copy = con.cells();
+      CellBuffer copy = con.screen().cells();
       for (int row = c.t; row <= c.b; ++row)
         for (int col = c.l; col <= c.r; ++col) {
           const std::size_t i =
@@ -72,7 +73,7 @@ TEST_F(ImboxTest, RestoresOuterRowsAndColumnsFirstWithAPauseAfterEachCell) {
     PaintLog log(con);
     IMBOX(con, c.t, c.l, c.b, c.r, region, c.delay);
     EXPECT_EQ(log.events(), steps(c.order, c.t, c.l, c.b, c.r, c.delay));
-    EXPECT_EQ(con.cells().bytes(), saved_screen.bytes());
+    EXPECT_EQ(con.screen().cells().bytes(), saved_screen.bytes());
   }
 }
 
@@ -87,13 +88,13 @@ TEST_F(ImboxTest, PauseCountsOfTheDelayTwentyExample) {
 }
 
 TEST_F(ImboxTest, BringsBackCharactersAndAttributesWhateverTheColour) {
-  scribble(con.cells());
-  const CellBuffer before = con.cells();
-  const std::string region = con.SAVESCREEN();
-  con.set_colour("x/b");
+  scribble(con.screen().cells());
+  const CellBuffer before = con.screen().cells();
+  const std::string region = con.screen().SAVESCREEN();
+  con.screen().set_colour("x/b");
   con.clear_screen();
-  IMBOX(con, 0, 0, 24, 79, region, 0);
-  EXPECT_EQ(con.cells().bytes(), before.bytes());
+  IMBOX(con, 0, 0, CellBuffer::kLastRow, CellBuffer::kLastCol, region, 0);
+  EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
 }
 
 TEST_F(ImboxTest, InvertedRectangleRestoresNothing) {
@@ -109,9 +110,9 @@ TEST_F(ImboxTest, ShortRegionLeavesCellsWithoutBytesAsTheyAre) {
   region.resize(11);                                  // five whole cells and half of the sixth
   PaintLog log(con);
   IMBOX(con, 5, 10, 6, 13, region, 2);
-  EXPECT_EQ(row_text(con.cells(), 5, 10, 4),
+  EXPECT_EQ(row_text(con.screen().cells(), 5, 10, 4),
             region.substr(0, 1) + region.substr(2, 1) + region.substr(4, 1) + region.substr(6, 1));
-  EXPECT_EQ(row_text(con.cells(), 6, 10, 4), region.substr(8, 1) + "###");
+  EXPECT_EQ(row_text(con.screen().cells(), 6, 10, 4), region.substr(8, 1) + "###");
   // Only restored cells pause: five row cells, then three column cells (10 and 13).
   EXPECT_EQ(log.pauses(), (std::vector<int>{2, 2, 2, 2, 2, 1, 1, 1}));
 
@@ -135,7 +136,8 @@ TEST_F(ImboxTest, RectangleOffTheScreenWritesOnlyOnTheScreen) {
   // The screen part of a rectangle reaching past every edge is restored completely.
   PaintLog log(con);
   IMBOX(con, -5, -10, 30, 100, std::string(2 * 36 * 111, 'q'), 0);
-  for (int r = 0; r < 25; ++r) EXPECT_EQ(row_text(con.cells(), r), std::string(80, 'q'));
+  for (int r = 0; r < CellBuffer::kRows; ++r)
+    EXPECT_EQ(row_text(con.screen().cells(), r), std::string(CellBuffer::kCols, 'q'));
 }
 
 }  // namespace

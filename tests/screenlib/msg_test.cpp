@@ -16,11 +16,11 @@ using console::CellBuffer;
 using console::Value;
 
 struct MsgTest : LibraryTest {
-  MsgTest() { scribble(con.cells()); }
+  MsgTest() { scribble(con.screen().cells()); }
   // The screen as it is when MSG waits for its key.
   std::optional<CellBuffer> at_wait;
   void snapshot_at_wait() {
-    vp.keyboard.then([this] { at_wait = con.cells(); });
+    vp.keyboard.then([this] { at_wait = con.screen().cells(); });
   }
 };
 
@@ -43,13 +43,13 @@ TEST_F(MsgTest, BoxGeometryLinesAndPrompt) {
       {"seventeen characters", {txt("abcdefghijklmnopq")}, 29, 49, 12},
       {"no arguments", {}, 30, 48, 11},
       {"wait 0 still prompts", {num(0), txt("Hi")}, 30, 48, 12},
-      {"seventy-six characters", {txt(l76)}, 0, 79, 12},
-      {"longer lines are cut to fit", {txt(l76 + "xyz")}, 0, 79, 12},
+      {"seventy-six characters", {txt(l76)}, 0, CellBuffer::kLastCol, 12},
+      {"longer lines are cut to fit", {txt(l76 + "xyz")}, 0, CellBuffer::kLastCol, 12},
       {"a number line does not count toward the width", {txt("Hi"), num(1234567)}, 30, 48, 13},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const CellBuffer before = con.cells();
+    const CellBuffer before = con.screen().cells();
     snapshot_at_wait();
     vp.keyboard.type("k");
     EXPECT_EQ(lib.MSG(c.args), "");
@@ -79,7 +79,7 @@ TEST_F(MsgTest, BoxGeometryLinesAndPrompt) {
       EXPECT_EQ(s.attr(9, c.left - 1), 7);
     }
     // Afterwards the screen is as it was.
-    EXPECT_EQ(con.cells().bytes(), before.bytes());
+    EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
   }
 }
 
@@ -103,27 +103,27 @@ TEST_F(MsgTest, LineArgumentsBeyondTheNinthAreIgnored) {
 
 TEST_F(MsgTest, TimedWaitEndsAfterTheTimeAndLeavesLastkey) {
   vp.keyboard.type("a");
-  con.INKEY(0);
+  con.keyboard().INKEY(0);
   const auto start = vp.clock.now_cs();
   snapshot_at_wait();
   vp.keyboard.idle(1000).type("b");
   lib.MSG(5, "Five seconds");
   // No prompt line: the bottom frame follows the line.
   EXPECT_EQ(at_wait->ch(10, 30), 0xC0);
-  EXPECT_EQ(con.LASTKEY(), 'a');
+  EXPECT_EQ(con.keyboard().LASTKEY(), 'a');
   // Five seconds and the box's own animations, a few tenths.
   EXPECT_GE(vp.clock.now_cs() - start, 500);
   EXPECT_LT(vp.clock.now_cs() - start, 550);
-  EXPECT_EQ(con.INKEY(0), 'b') << "the key typed later is still to come";
+  EXPECT_EQ(con.keyboard().INKEY(0), 'b') << "the key typed later is still to come";
 }
 
 TEST_F(MsgTest, TimedWaitEndsAtAKeyWhichIsConsumed) {
   vp.keyboard.idle(100).type("q").type("r");
   const auto start = vp.clock.now_cs();
   lib.MSG(5, "Five seconds");
-  EXPECT_EQ(con.LASTKEY(), 'q');
+  EXPECT_EQ(con.keyboard().LASTKEY(), 'q');
   EXPECT_LT(vp.clock.now_cs() - start, 200);
-  EXPECT_EQ(con.INKEY(0), 'r');
+  EXPECT_EQ(con.keyboard().INKEY(0), 'r');
 }
 
 TEST_F(MsgTest, NegativeWaitHasNoPromptAndNoTimeLimit) {
@@ -131,7 +131,7 @@ TEST_F(MsgTest, NegativeWaitHasNoPromptAndNoTimeLimit) {
   vp.keyboard.idle(100'000).type("z");
   lib.MSG(-1, "Hi");
   EXPECT_EQ(at_wait->ch(10, 30), 0xC0);
-  EXPECT_EQ(con.LASTKEY(), 'z');
+  EXPECT_EQ(con.keyboard().LASTKEY(), 'z');
 }
 
 TEST_F(MsgTest, NumberAloneGivesATwoRowFrameAndATimedWait) {
@@ -143,31 +143,33 @@ TEST_F(MsgTest, NumberAloneGivesATwoRowFrameAndATimedWait) {
 }
 
 TEST_F(MsgTest, CursorHiddenWhileShownAndVisibleAfterwards) {
-  con.hide_cursor();
-  con.set_colour("w/b");
-  const std::string colour = con.SETCOLOR();
+  con.screen().hide_cursor();
+  con.screen().set_colour("w/b");
+  const std::string colour = con.screen().SETCOLOR();
   bool visible_at_wait = true;
-  vp.keyboard.then([&] { visible_at_wait = con.cursor_visible(); }).type("k");
+  vp.keyboard.then([&] { visible_at_wait = con.screen().cursor_visible(); }).type("k");
   lib.MSG("Hi");
   EXPECT_FALSE(visible_at_wait);
-  EXPECT_TRUE(con.cursor_visible());
-  EXPECT_EQ(con.SETCOLOR(), colour);
+  EXPECT_TRUE(con.screen().cursor_visible());
+  EXPECT_EQ(con.screen().SETCOLOR(), colour);
 }
 
 TEST_F(MsgTest, HidesAVisibleCursorWhileTheBoxWaitsAndShowsItAfterwards) {
-  ASSERT_TRUE(con.cursor_visible());
+  ASSERT_TRUE(con.screen().cursor_visible());
   bool hidden_at_wait = false;
   vp.keyboard
-      .then([&] { hidden_at_wait = !con.cursor_visible() && !vp.display.last()->cursor_visible; })
+      .then([&] {
+        hidden_at_wait = !con.screen().cursor_visible() && !vp.display.last()->cursor_visible;
+      })
       .type("k");
   lib.MSG("Hi");
   EXPECT_TRUE(hidden_at_wait);
-  EXPECT_TRUE(con.cursor_visible());
+  EXPECT_TRUE(con.screen().cursor_visible());
 }
 
 TEST_F(MsgTest, WithoutAPopupColourTheBoxOpensInTheCurrentColour) {
   vp.files.put("COLORS.MEM", {});  // leaves C_POPCOL false and C_XPLODE false
-  con.set_colour("w/r");
+  con.screen().set_colour("w/r");
   snapshot_at_wait();
   vp.keyboard.type("k");
   PaintLog log(con);
@@ -222,10 +224,10 @@ TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirFrames) {
   const auto& frames = vp.display.frames();
   ASSERT_GT(frames_until_open, 0u);
   const auto attr = [](const platform::virt::PresentedFrame& f, int r, int c) {
-    return f.cells[static_cast<std::size_t>(2 * (80 * r + c) + 1)];
+    return f.cells[static_cast<std::size_t>(2 * (CellBuffer::kCols * r + c) + 1)];
   };
   const auto ch = [](const platform::virt::PresentedFrame& f, int r, int c) {
-    return f.cells[static_cast<std::size_t>(2 * (80 * r + c))];
+    return f.cells[static_cast<std::size_t>(2 * (CellBuffer::kCols * r + c))];
   };
   // Opening: the middle row painted, the top frame row not yet.
   const auto partly_open = [&](const auto& f) {

@@ -24,7 +24,8 @@ inline console::Value txt(std::string s) {
 }
 
 // The character bytes of row `row`, columns `col` to `col + n - 1`.
-inline std::string row_text(const console::CellBuffer& cells, int row, int col = 0, int n = 80) {
+inline std::string row_text(const console::CellBuffer& cells, int row, int col = 0,
+                            int n = console::CellBuffer::kCols) {
   std::string s;
   for (int c = col; c < col + n; ++c) s.push_back(static_cast<char>(cells.ch(row, c)));
   return s;
@@ -40,8 +41,8 @@ inline std::vector<std::uint8_t> row_attrs(const console::CellBuffer& cells, int
 
 // Fills the screen with a pattern that no drawer produces, so that every change shows.
 inline void scribble(console::CellBuffer& cells) {
-  for (int r = 0; r < 25; ++r)
-    for (int c = 0; c < 80; ++c)
+  for (int r = 0; r < console::CellBuffer::kRows; ++r)
+    for (int c = 0; c < console::CellBuffer::kCols; ++c)
       cells.put(r, c, static_cast<std::uint8_t>('a' + (r + c) % 26),
                 static_cast<std::uint8_t>(0x80 + r * 3 + c % 5));
 }
@@ -51,7 +52,7 @@ inline void scribble(console::CellBuffer& cells) {
 class PaintLog {
  public:
   explicit PaintLog(console::Console& con) : con_(con) {
-    con_.cells().set_trace(&trace_);
+    con_.screen().cells().set_trace(&trace_);
     con_.set_pause_observer([this](int passes) {
       flush();
       events_.push_back("|" + std::to_string(passes));
@@ -59,7 +60,7 @@ class PaintLog {
     });
   }
   ~PaintLog() {
-    con_.cells().set_trace(nullptr);
+    con_.screen().cells().set_trace(nullptr);
     con_.set_pause_observer({});
   }
   PaintLog(const PaintLog&) = delete;

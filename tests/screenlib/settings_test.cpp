@@ -11,6 +11,7 @@ namespace ira::screenlib {
 namespace {
 
 using namespace ira::screenlib::testing;
+using console::CellBuffer;
 using console::Number;
 using console::Value;
 using Bytes = std::vector<std::uint8_t>;
@@ -119,23 +120,23 @@ TEST_F(MonochromeSettingsTest, MonochromeDefaultsAndTheFileIsNotRead) {
 
 TEST_F(SettingsTest, FirstCallSetsTheTypeAheadCapacityDiscardingWaitingKeys) {
   vp.keyboard.type("abc", /*while_busy=*/true);
-  con.poll_keyboard();
-  ASSERT_EQ(con.keys_waiting(), 3u);
+  con.keyboard().poll();
+  ASSERT_EQ(con.keyboard().keys_waiting(), 3u);
   lib.INITSUP();
-  EXPECT_EQ(con.keys_waiting(), 0u);
-  EXPECT_EQ(con.typeahead_capacity(), 100);
+  EXPECT_EQ(con.keyboard().keys_waiting(), 0u);
+  EXPECT_EQ(con.keyboard().typeahead_capacity(), 100);
 }
 
 TEST_F(SettingsTest, SecondCallChangesNothing) {
   lib.INITSUP();
   lib.settings().C_POPCOL = txt("R/G");
   lib.settings().C_SHADPOS = num(9);
-  con.set_typeahead_capacity(5);
+  con.keyboard().set_typeahead_capacity(5);
   vp.files.put(kFile, text_record("C_POPCOL", "W/R"));
   EXPECT_TRUE(lib.INITSUP());
   EXPECT_EQ(show(lib.settings().C_POPCOL), show(txt("R/G")));
   EXPECT_EQ(show(lib.settings().C_SHADPOS), show(num(9)));
-  EXPECT_EQ(con.typeahead_capacity(), 5);
+  EXPECT_EQ(con.keyboard().typeahead_capacity(), 5);
   EXPECT_EQ(vp.files.reads(), 0);
 }
 
@@ -215,7 +216,7 @@ TEST_F(SettingsTest, ColorsMemRecords) {
     auto expected = after_empty_file();
     for (const auto& [id, value] : c.changes) expected[static_cast<std::size_t>(id)] = value;
     expect_settings(library.settings(), expected, c.what);
-    EXPECT_EQ(console.typeahead_capacity(), 100) << c.what;
+    EXPECT_EQ(console.keyboard().typeahead_capacity(), 100) << c.what;
   }
 }
 
@@ -247,15 +248,15 @@ TEST_F(SettingsTest, ValuelessNormcolMakesTheNextCallInitialiseAgain) {
                                platform::ReadResult{text_record("C_NORMCOL", "W/R")}});
   lib.INITSUP();
   EXPECT_FALSE(console::has_value(lib.settings().C_NORMCOL));
-  con.set_typeahead_capacity(5);
+  con.keyboard().set_typeahead_capacity(5);
   vp.keyboard.type("ab", /*while_busy=*/true);
-  con.poll_keyboard();
+  con.keyboard().poll();
 
   lib.INITSUP();  // reads the file again and sets the capacity again
   EXPECT_EQ(vp.files.reads(), 2);
   EXPECT_EQ(show(lib.settings().C_NORMCOL), show(txt("W/R")));
-  EXPECT_EQ(con.typeahead_capacity(), 100);
-  EXPECT_EQ(con.keys_waiting(), 0u);
+  EXPECT_EQ(con.keyboard().typeahead_capacity(), 100);
+  EXPECT_EQ(con.keyboard().keys_waiting(), 0u);
 
   lib.INITSUP();
   EXPECT_EQ(vp.files.reads(), 2);
@@ -265,20 +266,30 @@ TEST_F(SettingsTest, OpenFailurePromptsAndYRetries) {
   vp.files.put_results(
       kFile, {platform::ReadResult{13}, platform::ReadResult{text_record("C_POPCOL", "W/R")}});
   std::string prompt_row;
-  vp.keyboard.then([&] { prompt_row = row_text(con.cells(), 0); }).type("xY");
+  vp.keyboard.then([&] { prompt_row = row_text(con.screen().cells(), 0); }).type("xY");
   lib.INITSUP();
   EXPECT_EQ(prompt_row.substr(0, 47), "Proc INITSUP line 1, open error COLORS.MEM (13)");
   EXPECT_EQ(prompt_row.substr(47, 18), std::string(18, ' '));
   EXPECT_EQ(prompt_row.substr(65, 12), "Retry? (Y/N)");
-  EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
+  EXPECT_EQ(row_text(con.screen().cells(), 0), std::string(CellBuffer::kCols, ' '));
   EXPECT_EQ(vp.files.reads(), 2);
   EXPECT_EQ(show(lib.settings().C_POPCOL), show(txt("W/R")));
+}
+
+// The prompt routes output to the screen for good, whatever the routing was.
+TEST_F(SettingsTest, OpenFailurePromptRoutesOutputToTheScreen) {
+  vp.files.put_results(
+      kFile, {platform::ReadResult{13}, platform::ReadResult{text_record("C_POPCOL", "W/R")}});
+  con.printer().route_to_printer();
+  vp.keyboard.type("Y");
+  lib.INITSUP();
+  EXPECT_FALSE(con.printer().routed_to_printer());
 }
 
 TEST_F(SettingsTest, OpenFailurePromptAnsweredNEndsTheProgram) {
   vp.files.put_results(kFile, {platform::ReadResult{21}});
   std::string prompt_row;
-  vp.keyboard.then([&] { prompt_row = row_text(con.cells(), 0); }).type("y").type("n");
+  vp.keyboard.then([&] { prompt_row = row_text(con.screen().cells(), 0); }).type("y").type("n");
   EXPECT_THROW(lib.INITSUP(), console::ProgramEnd);
   EXPECT_EQ(prompt_row.substr(0, 47), "Proc INITSUP line 1, open error COLORS.MEM (21)");
   EXPECT_EQ(vp.files.reads(), 2);
@@ -298,13 +309,13 @@ TEST_F(SettingsTest, FileGoneByTheRetryGivesTheColourDefaults) {
   EXPECT_TRUE(lib.INITSUP());
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(vp.files.reads(), 1);
-  EXPECT_EQ(row_text(con.cells(), 0), std::string(80, ' '));
+  EXPECT_EQ(row_text(con.screen().cells(), 0), std::string(CellBuffer::kCols, ' '));
   expect_settings(
       lib.settings(),
       {txt("W/B,GR+/R,,,W/N"), txt("W/B,N/R,,,W/N"), txt("N/BG,N/W,,,BG+/N"),
        txt("N/BG,W+/N,,,BG+/N"), txt(std::string(kDefaultFrame)), num(7), num(1), Value{true}},
       "colour defaults after the retry");
-  EXPECT_EQ(con.typeahead_capacity(), 100);
+  EXPECT_EQ(con.keyboard().typeahead_capacity(), 100);
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ int check_printer(const std::optional<std::string>& option) {
             std::string(value.source.empty() ? "neither --printer nor IRA60_PRINTER names a printer"
                                              : "--printer is empty") +
             "): " + quoted_text(choice.why) + "\n");
+  if (const std::string note = choice.printer->note(); !note.empty())
+    put(stdout, "Note: " + quoted_text(note) + "\n");
   const std::uint8_t status = choice.printer->status();
   char hex[16];
   std::snprintf(hex, sizeof hex, "(status %02Xh)", status);

@@ -79,6 +79,9 @@ class Printer {
   // Why the last status() was not ready, or why a write or end_job() since then
   // failed, in plain words; empty when all was well or the printer cannot tell.
   virtual std::string not_ready_reason() { return {}; }
+  // A remark on how the printer will print (a substitute font), in plain words;
+  // empty when there is none.
+  virtual std::string note() { return {}; }
 };
 
 // Outcome of reading a file: its bytes, or the operating system's error code.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "platform/posix/printer_abi.h"
 #include "platform/quoting.h"
 #include "run_program.h"
 #include "tmux_session.h"
@@ -420,8 +421,11 @@ TEST(CheckPrinterE2E, ModuleOfAnotherInterfaceIsNotInstalledAndNeverCalled) {
     std::string version_line;
     std::string said;
   };
+  const std::string kEarlier = std::to_string(IRA60_PRINTER_INTERFACE_VERSION - 1);
   const std::vector<Case> cases = {
       {"extern \"C\" int ira60_interface_version() { return 1; }", "interface version 1"},
+      {"extern \"C\" int ira60_interface_version() { return " + kEarlier + "; }",
+       "interface version " + kEarlier},
       {"", "no interface version"},
   };
   for (const Case& c : cases) {
@@ -436,9 +440,10 @@ TEST(CheckPrinterE2E, ModuleOfAnotherInterfaceIsNotInstalledAndNeverCalled) {
           std::vector<std::string>{"--rate", "8", "--age", "30", "--print", "--printer", "pdf"}}) {
       const ProgramResult r = run_program(copy, args);
       EXPECT_EQ(r.status, 1) << joined(args) << ": ended by a signal past 128";
-      EXPECT_TRUE(contains(r.out + r.err, "printing to PDF needs its module: the module " + module +
-                                              " is not installed (" + c.said +
-                                              ", this program needs 2)"))
+      EXPECT_TRUE(
+          contains(r.out + r.err, "printing to PDF needs its module: the module " + module +
+                                      " is not installed (" + c.said + ", this program needs " +
+                                      std::to_string(IRA60_PRINTER_INTERFACE_VERSION) + ")"))
           << r.out << r.err;
     }
   }

@@ -25,14 +25,18 @@ class ModulePrinter final : public Printer {
                                    : PrinterWrite::Status::kFailed};
   }
   bool end_job() override { return ops_->end_job(printer_) != 0; }
-  std::string not_ready_reason() override {
-    const std::size_t length = ops_->not_ready_reason(printer_, nullptr, 0);
-    std::string reason(length, '\0');
-    ops_->not_ready_reason(printer_, reason.data(), length + 1);
-    return reason;
-  }
+  std::string not_ready_reason() override { return text(ops_->not_ready_reason); }
+  std::string note() override { return text(ops_->note); }
 
  private:
+  // A text the module copies out: its length first, then the text.
+  std::string text(std::size_t (*copy)(ira60_printer*, char*, std::size_t)) {
+    const std::size_t length = copy(printer_, nullptr, 0);
+    std::string whole(length, '\0');
+    copy(printer_, whole.data(), length + 1);
+    return whole;
+  }
+
   const ira60_printer_ops* ops_;
   ira60_printer* printer_;
 };

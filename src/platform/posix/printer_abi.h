@@ -15,7 +15,7 @@ extern "C" {
 // points. The program asks it before anything else and uses a module only when it
 // tells IRA60_PRINTER_INTERFACE_VERSION: a table of operations of another shape
 // would be called wrongly.
-#define IRA60_PRINTER_INTERFACE_VERSION 2
+#define IRA60_PRINTER_INTERFACE_VERSION 3
 int ira60_interface_version();
 // Defines a module's export of the interface version, inside its extern "C" block.
 #define IRA60_EXPORT_INTERFACE_VERSION                                   \
@@ -38,6 +38,8 @@ struct ira60_printer_ops {
   // Copies why the printer is not ready, NUL-ended and cut to `size`; returns the
   // length of the whole reason.
   std::size_t (*not_ready_reason)(ira60_printer* printer, char* text, std::size_t size);
+  // The printer's note, copied as not_ready_reason is.
+  std::size_t (*note)(ira60_printer* printer, char* text, std::size_t size);
   void (*destroy)(ira60_printer* printer);
 };
 

@@ -51,15 +51,17 @@ int end_job(ira60_printer* printer) noexcept {
   }
 }
 
-std::size_t not_ready_reason(ira60_printer* printer, char* text, std::size_t size) noexcept {
+// Copies a text of the printer, NUL-ended and cut to `size`; the whole text's length.
+template <std::string (Printer::*text_of)()>
+std::size_t copy_text(ira60_printer* printer, char* text, std::size_t size) noexcept {
   try {
-    const std::string reason = of(printer)->not_ready_reason();
+    const std::string whole = (of(printer)->*text_of)();
     if (size > 0) {
-      const std::size_t n = std::min(reason.size(), size - 1);
-      std::memcpy(text, reason.data(), n);
+      const std::size_t n = std::min(whole.size(), size - 1);
+      std::memcpy(text, whole.data(), n);
       text[n] = '\0';
     }
-    return reason.size();
+    return whole.size();
   } catch (...) {
     if (size > 0) text[0] = '\0';
     return 0;
@@ -70,7 +72,13 @@ void destroy(ira60_printer* printer) noexcept {
   delete of(printer);
 }
 
-constexpr ira60_printer_ops kOps = {status, begin_job, write, end_job, not_ready_reason, destroy};
+constexpr ira60_printer_ops kOps = {status,
+                                    begin_job,
+                                    write,
+                                    end_job,
+                                    copy_text<&Printer::not_ready_reason>,
+                                    copy_text<&Printer::note>,
+                                    destroy};
 
 }  // namespace
 

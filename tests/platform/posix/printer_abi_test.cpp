@@ -37,6 +37,7 @@ class ScriptedPrinter final : public Printer {
     return false;
   }
   std::string not_ready_reason() override { return reason_; }
+  std::string note() override { return "note: " + reason_; }
 
  private:
   Log& log_;
@@ -67,6 +68,7 @@ TEST(PrinterAbi, EveryCallAndResultCrossesUnchanged) {
     EXPECT_EQ(failed.status, PrinterWrite::Status::kFailed);
     EXPECT_FALSE(printer->end_job());
     EXPECT_EQ(printer->not_ready_reason(), reason);
+    EXPECT_EQ(printer->note(), "note: " + reason);
     EXPECT_FALSE(log.destroyed);
   }
   EXPECT_TRUE(log.destroyed) << "the module's printer is destroyed with its adapter";

@@ -3,11 +3,15 @@
 // that is not there and a document that cannot be written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@ using platform::pdf::testing::pdf_info;
 using platform::pdf::testing::pdf_lines;
 using platform::pdf::testing::pdf_words;
 using platform::pdf::testing::PlacedWord;
+using platform::pdf::testing::rightmost_x;
 using platform::pdf::testing::run_command;
 
 bool final_choice_shown(const TmuxSession& s) {
@@ -133,7 +138,7 @@ struct PaperCase {
   const char* papersize;
   const char* page_size;  // as pdfinfo reports it
   int lines_per_page;
-  const char* row_end;  // how a table row ends: A4 has room for 77 columns, not 78
+  double width;  // in points
 };
 
 void PrintTo(const PaperCase& c, std::ostream* os) {
@@ -182,19 +187,30 @@ TEST_P(PdfPaperE2E, AgeZeroReportRunsOntoASecondPageAtTheRightLine) {
       << second_page.front();
   const std::string& last_row = second_page[second_page.size() - 2];
   EXPECT_TRUE(contains(last_row, "At Age 60,")) << last_row;
-  EXPECT_TRUE(last_row.ends_with(c.row_end)) << last_row;
+  // Every row whole, its total and closing "." there, and every glyph 1/2 inch or
+  // more inside the right edge.
+  for (int page = 1; page <= 2; ++page) {
+    for (const std::string& row : pdf_lines(pdf, page, page)) {
+      if (contains(row, "At Age ")) {
+        EXPECT_TRUE(row.ends_with(" .")) << row;
+      }
+    }
+  }
+  EXPECT_TRUE(last_row.ends_with("$ **3,094,792.12 .")) << last_row;
+  EXPECT_LE(rightmost_x(pdf), c.width - 36) << "the right margin is less than 1/2 inch";
   exit_from_final_choice(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paper, PdfPaperE2E,
-    ::testing::Values(PaperCase{"a4", "595.276 x 841.89 pts (A4)", 64, "$ **3,094,792.12"},
-                      PaperCase{"letter", "612 x 792 pts (letter)", 60, "$ **3,094,792.12 ."}),
-    [](const ::testing::TestParamInfo<PaperCase>& info) {
-      return std::string(info.param.papersize);
-    });
+INSTANTIATE_TEST_SUITE_P(Paper, PdfPaperE2E,
+                         ::testing::Values(PaperCase{"a4", "595.276 x 841.89 pts (A4)", 64,
+                                                     595.276},
+                                           PaperCase{"letter", "612 x 792 pts (letter)", 60, 612},
+                                           PaperCase{"a5", "419.528 x 595.276 pts", 43, 419.528}),
+                         [](const ::testing::TestParamInfo<PaperCase>& info) {
+                           return std::string(info.param.papersize);
+                         });
 
-TEST_F(PdfE2E, TwoReportsInOneRunMakeTwoPagesInTheDefaultDocument) {
+TEST_F(PdfE2E, EveryReportOfThisRunAndTheNextIsAddedToTheDefaultDocumentInOrder) {
   TempDir dir;
   TmuxSession::Options options = printer_options("pdf", dir.path());
   options.env["PAPERSIZE"] = "letter";
@@ -218,6 +234,219 @@ TEST_F(PdfE2E, TwoReportsInOneRunMakeTwoPagesInTheDefaultDocument) {
   EXPECT_EQ(pdf_lines(pdf, 1, 1), first);
   EXPECT_EQ(pdf_lines(pdf, 2, 2), first);
   exit_from_final_choice(s);
+
+  // The next run adds its report, from age 0 on two pages, after those of the earlier run.
+  TmuxSession next(options);
+  ASSERT_TRUE(enter_age_zero(next));
+  ASSERT_TRUE(print_report(next));
+  EXPECT_EQ(pdf_info(pdf, "Pages"), "4");
+  EXPECT_EQ(pdf_lines(pdf, 1, 1), first);
+  EXPECT_EQ(pdf_lines(pdf, 2, 2), first);
+  const std::vector<std::string> third = pdf_lines(pdf, 3, 3);
+  ASSERT_GE(third.size(), 2u);
+  EXPECT_TRUE(contains(third[third.size() - 2], "At Age 41,")) << third[third.size() - 2];
+  const std::vector<std::string> fourth = pdf_lines(pdf, 4, 4);
+  ASSERT_GE(fourth.size(), 2u);
+  EXPECT_TRUE(contains(fourth[fourth.size() - 2], "At Age 60,")) << fourth[fourth.size() - 2];
+  const auto check = run_command("qpdf --check " + quote(pdf));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  exit_from_final_choice(next);
+}
+
+// Skips the test when strace is missing; in CI (CI=true) that is a failure.
+#define IRA60_REQUIRE_STRACE()                                                    \
+  do {                                                                            \
+    if (run_command("command -v strace").exit_code != 0) {                        \
+      const char* ci = std::getenv("CI");                                         \
+      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no strace"; \
+      GTEST_SKIP() << "strace is missing";                                        \
+    }                                                                             \
+  } while (false)
+
+// The program under strace -f, its calls of `calls` logged to `log`, with `more`
+// options (a fault injection). A sanitizer's leak checker cannot run under a
+// tracer, so it is left out there.
+std::string under_strace(const std::string& log, const std::string& calls,
+                         const std::string& more = "") {
+  return "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + quote(log) + " -e trace=" + calls +
+         " " + more + " " + quote(IRA60_BINARY);
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Names in the directory other than `keep`.
+std::vector<std::string> others(const std::filesystem::path& dir, const std::string& keep) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename() != keep) names.push_back(e.path().filename());
+  return names;
+}
+
+TEST_F(PdfE2E, TheDocumentIsSyncedBeforeItTakesItsNameAndTheUmaskIsNeverSet) {
+  IRA60_REQUIRE_STRACE();
+  TempDir dir;
+  const std::string log = dir / "calls.log";
+  const std::string pdf = dir / "report.pdf";
+  TmuxSession::Options options = printer_options("pdf:" + pdf);
+  options.command = under_strace(log, "umask,fsync,link,linkat,rename,renameat,renameat2");
+  TmuxSession s(options);
+  // The first report makes the document, the second replaces it.
+  ASSERT_TRUE(enter_worked_example(s));
+  ASSERT_TRUE(print_report(s));
+  s.type("n");
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  s.keys("Enter");
+  s.keys("Enter");
+  s.type("30");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05"));
+  ASSERT_TRUE(print_report(s));
+  exit_from_final_choice(s);
+
+  const std::string calls = read_text(log);
+  EXPECT_FALSE(contains(calls, "umask(")) << calls;
+  // Each name the document takes (linked in, renamed over the old one) follows an fsync.
+  int names = 0;
+  bool synced = false;
+  std::istringstream lines(calls);
+  for (std::string line; std::getline(lines, line);) {
+    if (contains(line, "fsync(") && contains(line, "= 0")) synced = true;
+    if ((contains(line, "link") || contains(line, "rename")) && contains(line, "report.pdf") &&
+        contains(line, "= 0")) {
+      EXPECT_TRUE(synced) << "named before it was synced: " << line << "\n" << calls;
+      synced = contains(line, "link") && !contains(line, "/report.pdf\"");  // a temporary name
+      ++names;
+    }
+  }
+  EXPECT_EQ(names, 3) << calls;  // linked in; then linked to a temporary name, renamed
+}
+
+struct KillCase {
+  const char* name;
+  const char* call;       // the call delayed, when the print is killed
+  bool leaves_temporary;  // a temporary name stays, for the next job to remove
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PdfKilledE2E : public ::testing::TestWithParam<KillCase> {
+ protected:
+  void SetUp() override {
+    IRA60_REQUIRE_PDF_TOOLS();
+    IRA60_REQUIRE_STRACE();
+  }
+};
+
+TEST_P(PdfKilledE2E, LeavesTheWholeOldDocument) {
+  const KillCase& c = GetParam();
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  {
+    TmuxSession first(printer_options("pdf:" + pdf));
+    ASSERT_TRUE(enter_worked_example(first));
+    ASSERT_TRUE(print_report(first));
+    exit_from_final_choice(first);
+  }
+  const std::string old = read_text(pdf);
+  ASSERT_FALSE(old.empty());
+
+  const std::string log = "/tmp/ira60-killed-" + std::to_string(::getpid()) + ".log";
+  TmuxSession::Options options = printer_options("pdf:" + pdf);
+  options.command =
+      under_strace(log, c.call, std::string("-e inject=") + c.call + ":delay_enter=4000000");
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s));
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return contains(read_text(log), std::string(c.call) + "("); }))
+      << read_text(log);
+  // The program and the process printing for it, killed where they are.
+  const int tracer = s.pid();
+  ASSERT_GT(tracer, 0);
+  const std::string program = run_command("pgrep -P " + std::to_string(tracer)).output;
+  ASSERT_FALSE(program.empty());
+  const std::string printing = run_command("pgrep -P " + std::to_string(std::stoi(program))).output;
+  ASSERT_FALSE(printing.empty()) << "no process printing";
+  ASSERT_EQ(::kill(std::stoi(printing), SIGKILL), 0);
+  ASSERT_EQ(::kill(std::stoi(program), SIGKILL), 0);
+  // strace lets them go when the delay is over.
+  ASSERT_TRUE(s.wait_for_exit(std::chrono::seconds(20)));
+  EXPECT_EQ(s.exit_status(), 128 + SIGKILL);
+  std::filesystem::remove(log);
+
+  EXPECT_EQ(read_text(pdf), old) << "the old document was not left whole";
+  std::vector<std::string> left = others(dir.path(), "report.pdf");
+  if (!c.leaves_temporary) {
+    EXPECT_EQ(left, std::vector<std::string>{});
+    return;
+  }
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".report.pdf.ira60-")) << left[0];
+  // Once it is older than a minute, the next job removes it.
+  std::filesystem::last_write_time(
+      dir / left[0], std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  TmuxSession next(printer_options("pdf:" + pdf));
+  ASSERT_TRUE(enter_worked_example(next));
+  ASSERT_TRUE(print_report(next));
+  exit_from_final_choice(next);
+  EXPECT_EQ(others(dir.path(), "report.pdf"), std::vector<std::string>{});
+  EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kill, PdfKilledE2E,
+                         ::testing::Values(KillCase{"AtTheUnnamedTemporaryFile", "fsync", false},
+                                           KillCase{"AtTheRename", "renameat", true}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(PdfE2E, CheckPrinterSaysATextFileIsNotADocumentAndLeavesIt) {
+  TempDir dir;
+  const std::string path = dir / "notes.pdf";
+  platform::posix::testing::write_file(path, "my notes\n");
+  const auto check =
+      run_command(quote(IRA60_BINARY) + " --check-printer --printer " + quote("pdf:" + path));
+  EXPECT_EQ(check.exit_code, 1) << check.output;
+  EXPECT_TRUE(contains(check.output, "Status: not ready (08h): " + path +
+                                         " holds something other than a PDF document this "
+                                         "printer can add pages to"))
+      << check.output;
+  EXPECT_EQ(read_text(path), "my notes\n");
+}
+
+TEST_F(PdfE2E, CheckPrinterNamesTheFontUsedWhenDejaVuSansMonoIsMissing) {
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  const std::string check =
+      quote(IRA60_BINARY) + " --check-printer --printer " + quote("pdf:" + pdf);
+  const auto with_font = run_command(check);
+  EXPECT_EQ(with_font.exit_code, 0) << with_font.output;
+  EXPECT_FALSE(contains(with_font.output, "Note:")) << with_font.output;
+
+  // The font's directory hidden by an empty one, in a mount namespace of its own.
+  const std::string hidden =
+      "unshare -m sh -c " +
+      quote("mount -t tmpfs none /usr/share/fonts/truetype/dejavu && " + check);
+  if (run_command("unshare -m true").exit_code != 0) {
+    if (std::getenv("CI") != nullptr && std::string_view(std::getenv("CI")) == "true")
+      FAIL() << "no mount namespace (unshare -m) to hide the font in";
+    GTEST_SKIP() << "no mount namespace (unshare -m, as root) to hide the font in";
+  }
+  const auto without = run_command(hidden);
+  EXPECT_EQ(without.exit_code, 0) << without.output;
+  const std::string note =
+      "Note: DejaVu Sans Mono "
+      "(/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf) cannot be "
+      "opened; the document uses ";
+  const std::size_t at = without.output.find(note);
+  ASSERT_NE(at, std::string::npos) << without.output;
+  const std::string font =
+      without.output.substr(at + note.size(), without.output.find('\n', at) - at - note.size());
+  EXPECT_TRUE(contains(font, "monospace")) << font;
+  EXPECT_FALSE(contains(font, "DejaVu")) << font;
 }
 
 // The shared libraries mapped into the running program.
@@ -226,7 +455,7 @@ std::string mapped_libraries(const TmuxSession& s) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST_F(PdfE2E, ThePdfModuleAndCairoAreLoadedOnlyWhenTheReportIsPrinted) {
+TEST_F(PdfE2E, ThePdfModuleIsLoadedWhenTheReportIsPrintedAndCairoNever) {
   TempDir dir;
   TmuxSession s(printer_options("pdf:" + (dir / "report.pdf")));
   ASSERT_TRUE(enter_worked_example(s));
@@ -237,7 +466,11 @@ TEST_F(PdfE2E, ThePdfModuleAndCairoAreLoadedOnlyWhenTheReportIsPrinted) {
   ASSERT_TRUE(print_report(s));
   const std::string after = mapped_libraries(s);
   EXPECT_TRUE(contains(after, "libira60_pdf.so"));
-  EXPECT_TRUE(contains(after, "libcairo"));
+  // The drawing happens in a process of its own, which alone loads cairo and qpdf.
+  for (const char* library :
+       {"libira60_pdf_draw.so", "libcairo", "libqpdf", "libX11", "libfreetype"})
+    EXPECT_FALSE(contains(after, library)) << library;
+  EXPECT_EQ(pdf_info(dir / "report.pdf", "Pages"), "1");
   exit_from_final_choice(s);
 }
 

@@ -3,5 +3,5 @@
 if(TARGET ira_platform_pdf)
   list(APPEND PLATFORM_TEST_SOURCES pdf/pdf_printer_test.cpp pdf/pdf_tools.h)
   list(APPEND PLATFORM_TEST_LIBS ira_platform_pdf)
-  list(APPEND PLATFORM_TEST_MODULES ira60_pdf)
+  list(APPEND PLATFORM_TEST_MODULES ira60_pdf ira60_pdf_draw)
 endif()

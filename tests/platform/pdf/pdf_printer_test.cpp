@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -196,7 +198,7 @@ TEST(PdfPrinter, EveryCodeIsDrawnInTheEmbeddedFontAndReadsBackAsItsCharacter) {
   EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
 }
 
-TEST(PdfPrinter, EachJobEndsWithAWholeDocumentAndTheNextJobStartsANewPage) {
+TEST(PdfPrinter, EachJobIsAddedOnANewPageToTheDocumentWhoeverWroteIt) {
   IRA60_REQUIRE_PDF_TOOLS();
   TempDir dir;
   const std::string path = dir / "jobs.pdf";
@@ -214,11 +216,15 @@ TEST(PdfPrinter, EachJobEndsWithAWholeDocumentAndTheNextJobStartsANewPage) {
   // Nothing but the document is left in the directory.
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"jobs.pdf"});
 
-  // A new run starts a new document.
+  // A new run adds its pages to the document an earlier run wrote.
   PdfPrinter next_run(path, kLetter);
   ASSERT_TRUE(print_job(next_run, "new run\f\r"));
-  EXPECT_EQ(pdf_info(path, "Pages"), "1");
-  EXPECT_EQ(pdf_lines(path), (std::vector<std::string>{"new run", "\f"}));
+  EXPECT_EQ(pdf_info(path, "Pages"), "3");
+  EXPECT_EQ(pdf_lines(path),
+            (std::vector<std::string>{"first report", "\f", "second", "\f", "new run", "\f"}));
+  const auto check = run_command("qpdf --check " + shell_quote(path));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"jobs.pdf"});
 }
 
 TEST(PdfPrinter, AFailedWriteKeepsTheEarlierDocumentAndTheRetryWritesTheWholeOne) {
@@ -249,6 +255,172 @@ TEST(PdfPrinter, AFailedWriteKeepsTheEarlierDocumentAndTheRetryWritesTheWholeOne
   EXPECT_EQ(pdf_lines(path), (std::vector<std::string>{"first", "\f", "second", "\f"}));
   const auto check = run_command("qpdf --check " + shell_quote(path));
   EXPECT_EQ(check.exit_code, 0) << check.output;
+}
+
+// The words of a document in reading order, as one string each.
+std::vector<std::string> texts(const std::string& path) {
+  std::vector<std::string> out;
+  for (const PlacedWord& w : sorted(pdf_words(path))) out.push_back(w.text);
+  return out;
+}
+
+std::string checked(const std::string& path) {
+  const auto check = run_command("qpdf --check " + shell_quote(path));
+  return check.exit_code == 0 && check.output.find("WARNING") == std::string::npos ? ""
+                                                                                   : check.output;
+}
+
+TEST(PdfPrinter, TwoProcessesPrintingToOneDocumentAtOnceLoseNoPage) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  posix::testing::HangGuard guard(120);
+  TempDir dir;
+  const std::string path = dir / "shared.pdf";
+  std::vector<pid_t> children;
+  for (const char* copy : {"A", "B"}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PdfPrinter printer(path, kLetter);
+      for (int job = 0; job < 10; ++job) {
+        if (!print_job(printer, std::string(copy) + std::to_string(job) + "\f\r")) _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+  }
+  EXPECT_EQ(pdf_info(path, "Pages"), "20");
+  EXPECT_EQ(checked(path), "");
+  // Every job once, and each copy's jobs in its order.
+  std::vector<std::string> pages;
+  for (const std::string& line : pdf_lines(path))
+    if (line != "\f") pages.push_back(line);
+  std::vector<std::string> expected_a, expected_b, seen_a, seen_b;
+  for (int job = 0; job < 10; ++job) {
+    expected_a.push_back("A" + std::to_string(job));
+    expected_b.push_back("B" + std::to_string(job));
+  }
+  for (const std::string& page : pages) (page.starts_with("A") ? seen_a : seen_b).push_back(page);
+  EXPECT_EQ(seen_a, expected_a);
+  EXPECT_EQ(seen_b, expected_b);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"shared.pdf"});
+}
+
+TEST(PdfPrinter, TheDocumentKeepsItsModeGroupAndLinks) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "private.pdf";
+  {
+    PdfPrinter printer(path, kLetter);
+    ASSERT_TRUE(print_job(printer, "one\f\r"));
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  // Root may give the document any group; another user keeps the one it has.
+  const gid_t group = root ? 65534 : ::getegid();
+  ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), group), 0);
+  // A symbolic link to it, relative, from a sub-directory; a hard link beside it.
+  std::filesystem::create_directory(dir.path() / "sub");
+  const std::string link = dir / "sub/link.pdf";
+  std::filesystem::create_symlink("../private.pdf", link);
+  const std::string hard = dir / "hard.pdf";
+  std::filesystem::create_hard_link(path, hard);
+
+  PdfPrinter through_link(link, kLetter);
+  ASSERT_EQ(through_link.status(), 0x90) << through_link.not_ready_reason();
+  ASSERT_TRUE(print_job(through_link, "two\f\r"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(texts(path), (std::vector<std::string>{"one", "two"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_gid, group);
+  // The hard link is replaced like any other document: the other name keeps the old one.
+  EXPECT_EQ(texts(hard), std::vector<std::string>{"one"});
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"hard.pdf", "private.pdf", "sub"}));
+}
+
+struct UmaskCase {
+  mode_t umask;
+  mode_t mode;
+};
+
+void PrintTo(const UmaskCase& c, std::ostream* os) {
+  char text[32];
+  std::snprintf(text, sizeof text, "umask %03o gives %03o", c.umask, c.mode);
+  *os << text;
+}
+
+class PdfNewDocument : public ::testing::TestWithParam<UmaskCase> {};
+
+TEST_P(PdfNewDocument, GetsTheModeTheUmaskLeaves) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "new.pdf";
+  const mode_t old = ::umask(GetParam().umask);
+  PdfPrinter printer(path, kLetter);
+  const bool ended = print_job(printer, "new\f\r");
+  ::umask(old);
+  ASSERT_TRUE(ended);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umask, PdfNewDocument,
+                         ::testing::Values(UmaskCase{022, 0644}, UmaskCase{027, 0640},
+                                           UmaskCase{002, 0664}),
+                         [](const ::testing::TestParamInfo<UmaskCase>& info) {
+                           char name[32];
+                           std::snprintf(name, sizeof name, "Umask%03oGives%03o", info.param.umask,
+                                         info.param.mode);
+                           return std::string(name);
+                         });
+
+TEST(PdfPrinter, WhatIsNotADocumentItCanReadIsNeverOverwritten) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  // A whole document cut short: no longer one that can be read.
+  std::string cut;
+  {
+    const std::string whole = dir / "whole.pdf";
+    PdfPrinter printer(whole, kLetter);
+    ASSERT_TRUE(print_job(printer, "whole\f\r"));
+    cut = read_file(whole).substr(0, read_file(whole).size() / 2);
+  }
+  for (const std::string& content : {std::string("a text file\n"), cut}) {
+    const std::string path = dir / "not.pdf";
+    posix::testing::write_file(path, content);
+    PdfPrinter printer(path, kLetter);
+    EXPECT_EQ(printer.status(), 0x08);
+    EXPECT_EQ(printer.not_ready_reason(),
+              path + " holds something other than a PDF document this printer can add pages to");
+    EXPECT_FALSE(print_job(printer, "lost?\f\r"));
+    EXPECT_EQ(printer.last_error(), EINVAL);
+    EXPECT_EQ(read_file(path), content);
+  }
+}
+
+TEST(PdfPrinter, TemporaryFilesOfThisPrinterOlderThanAMinuteAreRemovedAtTheNextJob) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "report.pdf";
+  const std::vector<std::string> names = {".report.pdf.ira60-abc123", ".report.pdf.ira60-fresh1",
+                                          ".other.pdf.ira60-abc123", ".report.pdf.ira60-toolong"};
+  for (const std::string& name : names) posix::testing::write_file(dir / name, "partial");
+  // Two minutes old, but for the fresh one.
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const std::string& name : names)
+    if (name != ".report.pdf.ira60-fresh1") std::filesystem::last_write_time(dir / name, old);
+  PdfPrinter printer(path, kLetter);
+  ASSERT_TRUE(print_job(printer, "report\f\r"));
+  EXPECT_EQ(entries(dir.path()),
+            (std::vector<std::string>{".other.pdf.ira60-abc123", ".report.pdf.ira60-fresh1",
+                                      ".report.pdf.ira60-toolong", "report.pdf"}));
 }
 
 TEST(PdfPrinter, ReadyWhenThePathsDirectoryExistsAndMayBeWritten) {
@@ -295,22 +467,29 @@ TEST(PdfPrinter, ReadyWhenThePathsDirectoryExistsAndMayBeWritten) {
   EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "ready for a user who may not write there";
 }
 
-TEST(PdfPaper, TheSystemsPaperSizeGivesTheSheetAndItsLinesAndColumns) {
+TEST(PdfPaper, TheSystemsPaperSizeGivesTheSheetItsLinesAndItsPitch) {
   TempDir dir;
   const std::string conf = dir / "papersize";
   struct Case {
     const char* papersize;  // nullptr: unset
     const char* conf_file;  // nullptr: no PAPERCONF
     double width, height;
-    int lines, columns;
+    int lines;
+    double per_inch;      // characters to the inch
+    const char* problem;  // part of why the form cannot be printed; "" when it can
   };
   const std::vector<Case> cases = {
-      {"letter", nullptr, 612, 792, 60, 80},
-      {"a4", nullptr, 595, 842, 64, 77},
-      {"A4", nullptr, 595, 842, 64, 77},
-      {nullptr, "letter\n", 612, 792, 60, 80},
-      {nullptr, "a4\n", 595, 842, 64, 77},
-      {"legal", "a4\n", 612, 1008, 78, 80},  // the variable comes first
+      {"letter", nullptr, 612, 792, 60, 80 / 7.5, ""},
+      {"a4", nullptr, 595, 842, 64, 11.0, ""},
+      {"A4", nullptr, 595, 842, 64, 11.0, ""},
+      {nullptr, "letter\n", 612, 792, 60, 80 / 7.5, ""},
+      {nullptr, "a4\n", 595, 842, 64, 11.0, ""},
+      {"legal", "a4\n", 612, 1008, 78, 80 / 7.5, ""},  // the variable comes first
+      {"a5", nullptr, 420, 595, 43, 16.6, ""},
+      {"a3", nullptr, 842, 1191, 93, 10, ""},  // 80 columns at 10 to the inch fit
+      {"a6", nullptr, 298, 420, 29, 0, "narrower than A5"},
+      {"garbage", nullptr, 0, 0, 0, 0,
+       "the paper \"garbage\" (PAPERSIZE) is not one libpaper knows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.papersize ? c.papersize : "-") + " / " +
@@ -330,9 +509,20 @@ TEST(PdfPaper, TheSystemsPaperSizeGivesTheSheetAndItsLinesAndColumns) {
     unsetenv("PAPERCONF");
     EXPECT_NEAR(paper.width, c.width, 0.5);
     EXPECT_NEAR(paper.height, c.height, 0.5);
-    const FormGeometry form = form_geometry(paper);
-    EXPECT_EQ(form.lines_per_page, c.lines);
-    EXPECT_EQ(form.columns, c.columns);
+    const std::string problem = paper_problem(paper);
+    if (*c.problem != '\0') {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+      PdfPrinter printer("report.pdf", paper);
+      EXPECT_EQ(printer.status(), 0x08);
+      EXPECT_EQ(printer.not_ready_reason(), problem);
+      continue;
+    }
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(form_geometry(paper).lines_per_page, c.lines);
+    EXPECT_EQ(form_geometry(paper).columns, 80);
+    EXPECT_NEAR(72 / column_pitch(paper), c.per_inch, 0.05);
+    // The 80 columns end 1/2 inch or more inside the right edge.
+    EXPECT_LE(36 + 80 * column_pitch(paper), paper.width - 36 + 1e-6);
   }
 }
 

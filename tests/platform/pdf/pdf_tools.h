@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,15 +62,30 @@ inline std::string missing_pdf_tool() {
     }                                                                                          \
   } while (false)
 
-// The line printer's form in points: 10 columns and 6 lines to the inch from a
-// 1/2-inch top and left margin.
-inline constexpr double kMargin = 36, kColumn = 7.2, kLine = 12;
+// The line printer's form in points: 6 lines to the inch from a 1/2-inch top and
+// left margin, 80 columns 10 to the inch or as many more as fit in the width less
+// 1 inch.
+inline constexpr double kMargin = 36, kLine = 12;
+
+// A field of pdfinfo's report ("Pages", "Page size"), or empty.
+inline std::string pdf_info(const std::string& path, const std::string& field);
+
+// The width of the document's first page in points, from pdfinfo.
+inline double page_width(const std::string& path) {
+  return std::atof(pdf_info(path, "Page size").c_str());
+}
+
+// The width of a column on a page of that width.
+inline double column_for(double width) {
+  return std::min(7.2, (width - 2 * kMargin) / 80);
+}
 
 // The text of the PDF's pages (all, or `first` to `last`), laid out at the
-// printer's 10 characters per inch from the left margin, one string per line,
+// printer's pitch from the left margin, one string per line,
 // trailing blanks removed; pages are ended by a form feed line "\f".
 inline std::vector<std::string> pdf_lines(const std::string& path, int first = 0, int last = 0) {
-  std::string command = "pdftotext -layout -fixed 7.2 -x 36 -y 36 -W 1000 -H 1000";
+  std::string command = "pdftotext -layout -fixed " + std::to_string(column_for(page_width(path))) +
+                        " -x 36 -y 36 -W 1000 -H 1000";
   if (first > 0) command += " -f " + std::to_string(first);
   if (last > 0) command += " -l " + std::to_string(last);
   const std::string text = run_command(command + " " + shell_quote(path) + " -").output;
@@ -107,6 +123,7 @@ inline void PrintTo(const PlacedWord& w, std::ostream* os) {
 inline std::vector<PlacedWord> pdf_words(const std::string& path) {
   const std::string out = run_command("pdftotext -bbox " + shell_quote(path) + " -").output;
   std::vector<PlacedWord> words;
+  const double column = column_for(page_width(path));
   int page = 0;
   const auto number = [](const std::string& s, std::size_t from, const char* name) {
     const std::size_t at = s.find(std::string(name) + "=\"", from);
@@ -132,9 +149,19 @@ inline std::vector<PlacedWord> pdf_words(const std::string& path) {
     const double x = number(row, start, "xMin");
     const double middle = (number(row, start, "yMin") + number(row, start, "yMax")) / 2;
     words.push_back({page, static_cast<int>(std::floor((middle - kMargin) / kLine)),
-                     static_cast<int>(std::lround((x - kMargin) / kColumn)), text});
+                     static_cast<int>(std::lround((x - kMargin) / column)), text});
   }
   return words;
+}
+
+// The right edge of the rightmost word pdftotext finds on any page, in points.
+inline double rightmost_x(const std::string& path) {
+  const std::string out = run_command("pdftotext -bbox " + shell_quote(path) + " -").output;
+  double right = 0;
+  for (std::size_t at = out.find("xMax=\""); at != std::string::npos;
+       at = out.find("xMax=\"", at + 1))
+    right = std::max(right, std::atof(out.c_str() + at + 6));
+  return right;
 }
 
 // A field of pdfinfo's report ("Pages", "Page size"), or empty.

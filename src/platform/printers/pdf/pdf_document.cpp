@@ -4,17 +4,12 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -33,58 +28,37 @@ namespace {
 // lines above and below.
 constexpr double kBaselinePt = 0.8 * kLinePitchPt;
 
-// The font face, loaded once and kept for the process, as cairo's caches may hold
-// on to it after a document is done.
-cairo_font_face_t* font_face() {
-  static cairo_font_face_t* const face = []() -> cairo_font_face_t* {
-    FT_Library library = nullptr;
-    FT_Face ft_face = nullptr;
-    if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, kFontFile, 0, &ft_face) == 0) {
-      return cairo_ft_font_face_create_for_ft_face(ft_face, 0);
-    }
-    // Without the font file, fontconfig's monospaced font still gives a document.
-    return cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL,
-                                      CAIRO_FONT_WEIGHT_NORMAL);
-  }();
-  return face;
-}
-
-// Lets a write past the process's file-size limit fail with EFBIG, as a full disk
-// fails with ENOSPC, instead of ending the program.
-class FileSizeSignalIgnored {
+// The font face of one document: DejaVu Sans Mono from its file, or without it
+// fontconfig's monospaced face. Made for each document and released with it, so
+// that nothing of the drawing stays after a job.
+class FontFace {
  public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &old_);
+  FontFace() {
+    if (FT_Init_FreeType(&library_) == 0 && FT_New_Face(library_, kFontFile, 0, &ft_face_) == 0) {
+      face_ = cairo_ft_font_face_create_for_ft_face(ft_face_, 0);
+    } else {
+      face_ = cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL,
+                                         CAIRO_FONT_WEIGHT_NORMAL);
+    }
   }
-  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &old_, nullptr); }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+  ~FontFace() {
+    cairo_font_face_destroy(face_);
+    if (ft_face_ != nullptr) FT_Done_Face(ft_face_);
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+  cairo_font_face_t* get() const { return face_; }
 
  private:
-  struct sigaction old_ {};
+  FT_Library library_ = nullptr;
+  FT_Face ft_face_ = nullptr;
+  cairo_font_face_t* face_ = nullptr;
 };
 
-// Where cairo's output goes: a file descriptor, and the first error writing to it.
-struct Sink {
-  int fd = -1;
-  int error = 0;
-};
-
-cairo_status_t write_to_sink(void* closure, const unsigned char* data, unsigned int length) {
-  auto* sink = static_cast<Sink*>(closure);
-  while (length > 0) {
-    const ssize_t n = ::write(sink->fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->error = n < 0 ? errno : EIO;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    data += n;
-    length -= static_cast<unsigned int>(n);
-  }
+// Collects cairo's output in memory.
+cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -132,7 +106,7 @@ class Glyphs {
 // Draws one page's strikes as runs of text, one run per line and per overstrike:
 // a strike on a cell already struck goes into a later run over the first, so that
 // both are seen and each run reads back as text.
-void draw_page(cairo_t* cr, const FormPage& page, Glyphs& glyphs) {
+void draw_page(cairo_t* cr, const FormPage& page, Glyphs& glyphs, double pitch) {
   struct Placed {
     int line;
     int pass;  // how often the cell had been struck before
@@ -161,7 +135,7 @@ void draw_page(cairo_t* cr, const FormPage& page, Glyphs& glyphs) {
          ++j) {
       const std::size_t before = text.size();
       append_utf8(text, terminal::cp437_to_unicode(placed[j].code));
-      run.push_back({glyphs(placed[j].code), kMarginPt + placed[j].col * kColumnPitchPt,
+      run.push_back({glyphs(placed[j].code), kMarginPt + placed[j].col * pitch,
                      kMarginPt + placed[j].line * kLinePitchPt + kBaselinePt});
       clusters.push_back({static_cast<int>(text.size() - before), 1});
     }
@@ -172,63 +146,74 @@ void draw_page(cairo_t* cr, const FormPage& page, Glyphs& glyphs) {
   }
 }
 
-// The permissions a new file gets from the process's umask.
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
-int write_document(const std::string& path, const std::vector<FormPage>& pages,
-                   const Paper& paper) {
-  const FileSizeSignalIgnored file_size_guard;
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (dir.ends_with('/') ? dir : dir + "/") + "." + base + ".XXXXXX";
-  Sink sink{::mkostemp(temp.data(), O_CLOEXEC)};
-  if (sink.fd < 0) return errno;
-
-  cairo_surface_t* surface =
-      cairo_pdf_surface_create_for_stream(write_to_sink, &sink, paper.width, paper.height);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "ira60 report");
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "ira60");
-  cairo_t* cr = cairo_create(surface);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-  cairo_set_font_face(cr, font_face());
-  // The size at which one character is exactly one column wide.
-  cairo_set_font_size(cr, 1);
-  cairo_text_extents_t zero{};
-  cairo_text_extents(cr, "0", &zero);
-  cairo_set_font_size(cr, zero.x_advance > 0 ? kColumnPitchPt / zero.x_advance : 12);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-
-  Glyphs glyphs(cairo_get_scaled_font(cr));
-  for (const FormPage& page : pages) {
-    draw_page(cr, page, glyphs);
-    cairo_show_page(cr);
+std::string font_in_use() {
+  {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    const bool opened =
+        FT_Init_FreeType(&library) == 0 && FT_New_Face(library, kFontFile, 0, &face) == 0;
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+    if (opened) return {};
   }
-  if (pages.empty()) cairo_show_page(cr);
+  std::string name = "fontconfig's \"monospace\"";
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  if (cairo_scaled_font_get_type(font) == CAIRO_FONT_TYPE_FT) {
+    if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
+      if (face->family_name != nullptr) name = std::string(face->family_name) + ", " + name;
+      cairo_ft_scaled_font_unlock_face(font);
+    }
+  }
   cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
+  cairo_debug_reset_static_data();
+  // fontconfig's configuration, read for the name, goes too.
+  FcFini();
+  return name;
+}
 
-  int error = sink.error;
-  if (error == 0 && status != CAIRO_STATUS_SUCCESS) error = EIO;
-  if (error == 0 && ::fchmod(sink.fd, new_file_mode()) != 0) error = errno;
-  // On disk before it replaces the earlier document, so that a crash leaves one of the two.
-  if (error == 0 && ::fsync(sink.fd) != 0) error = errno;
-  if (::close(sink.fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temp.c_str());
-  return error;
+std::string draw_document(const std::vector<FormPage>& pages, const Paper& paper) {
+  std::string document;
+  {
+    const FontFace face;
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(append_to_string, &document, paper.width, paper.height);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "ira60 report");
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "ira60");
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_set_font_face(cr, face.get());
+    // The size at which one character is exactly one column wide.
+    const double pitch = column_pitch(paper);
+    cairo_set_font_size(cr, 1);
+    cairo_text_extents_t zero{};
+    cairo_text_extents(cr, "0", &zero);
+    cairo_set_font_size(cr, zero.x_advance > 0 ? pitch / zero.x_advance : 12);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+
+    Glyphs glyphs(cairo_get_scaled_font(cr));
+    for (const FormPage& page : pages) {
+      draw_page(cr, page, glyphs, pitch);
+      cairo_show_page(cr);
+    }
+    if (pages.empty()) cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) document.clear();
+    cairo_surface_destroy(surface);
+  }
+  // cairo's caches of fonts and glyphs go with the document.
+  cairo_debug_reset_static_data();
+  return document;
 }
 
 }  // namespace ira::platform::pdf

@@ -12,11 +12,14 @@ struct Paper;
 // The font the pages are drawn in; it has every glyph of code page 437.
 inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
-// Writes the pages as a PDF document at `path`, one sheet of `paper` per page (one
-// blank page when there are none), the font embedded. The document goes to a
-// temporary file in the same directory that is renamed over `path` once it is
-// whole; on any failure the temporary file is removed and `path` is left as it
-// was. Returns 0 on success, else the errno of the failure.
-int write_document(const std::string& path, const std::vector<FormPage>& pages, const Paper& paper);
+// The pages as a PDF document, one sheet of `paper` per page (one blank page when
+// there are none), the font embedded and each character one column of the
+// paper's pitch wide. Empty when the drawing failed. Every font and cache the
+// drawing made is released before it returns.
+std::string draw_document(const std::vector<FormPage>& pages, const Paper& paper);
+
+// The font the pages are drawn in when kFontFile cannot be opened, in words;
+// empty when it can.
+std::string font_in_use();
 
 }  // namespace ira::platform::pdf

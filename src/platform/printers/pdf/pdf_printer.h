@@ -10,10 +10,11 @@
 
 namespace ira::platform::pdf {
 
-// A line printer whose pages are a PDF document at a path. The bytes of a job are
-// kept; when the job ends, the whole document (every job of the run, each from a
-// new page) is written beside the path and renamed over it, so the path always
-// holds a whole document.
+// A line printer whose pages are a PDF document at a path, like an output tray:
+// when a job ends, its pages (from a new page) are added at the end of the
+// document there, whoever wrote it, and the path always holds a whole document.
+// The drawing and appending run in a child process, so that the memory they take
+// is returned when the job is done.
 class PdfPrinter final : public Printer {
  public:
   // A printer writing to `path` on sheets of `paper`.
@@ -23,18 +24,22 @@ class PdfPrinter final : public Printer {
   PdfPrinter(const PdfPrinter&) = delete;
   PdfPrinter& operator=(const PdfPrinter&) = delete;
 
-  // 0x90 when the path's directory exists and may be written and the path is not
-  // a directory itself; 0x08 otherwise.
+  // 0x90 when the paper takes the form, the path's directory exists and may be
+  // written and the path is nothing or a PDF document that can be appended to;
+  // 0x08 otherwise.
   std::uint8_t status() override;
-  // Why status() is not ready: the directory missing or not writable, or the path
-  // a directory.
+  // Why status() is not ready: the paper, the directory missing or not writable,
+  // or what is at the path.
   std::string not_ready_reason() override;
+  // Which font the document is drawn in when DejaVu Sans Mono cannot be opened.
+  std::string note() override;
   // Starts collecting a job; a job already open goes on.
   void begin_job() override;
   // Adds the bytes to the job; always accepts all of them.
   PrinterWrite write(std::span<const std::uint8_t> bytes) override;
-  // Writes the document. False when that failed (a full disk, no permission): the
-  // job is kept and the next call writes the whole document again.
+  // Adds the job's pages to the document. False when that failed (a full disk, no
+  // permission): the document is unchanged, the job kept, and the next call
+  // adds it again.
   bool end_job() override;
 
   const std::string& path() const { return path_; }
@@ -45,7 +50,6 @@ class PdfPrinter final : public Printer {
  private:
   std::string path_;
   Paper paper_;
-  std::vector<std::vector<std::uint8_t>> jobs_;  // the jobs written, in order
   std::vector<std::uint8_t> job_;
   bool open_ = false;
   bool ending_ = false;  // end_job() failed for it: the user decides, not the destructor

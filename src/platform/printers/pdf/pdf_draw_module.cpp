@@ -1,0 +1,68 @@
+// The PDF drawing module: a job's pages drawn with cairo and added to the
+// document with qpdf, in the child process that prints it.
+#include "platform/printers/pdf/pdf_draw_module.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/printers/pdf/line_form.h"
+#include "platform/printers/pdf/paper.h"
+#include "platform/printers/pdf/pdf_document.h"
+#include "platform/printers/pdf/pdf_tray.h"
+
+namespace {
+
+std::size_t copy_out(const std::string& whole, char* text, std::size_t size) {
+  if (size > 0) {
+    const std::size_t n = std::min(whole.size(), size - 1);
+    std::memcpy(text, whole.data(), n);
+    text[n] = '\0';
+  }
+  return whole.size();
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
+                                                               const std::uint8_t* job,
+                                                               std::size_t size, double width,
+                                                               double height) {
+  using namespace ira::platform::pdf;
+  try {
+    const Paper paper{"", width, height, {}};
+    LineForm form(form_geometry(paper));
+    form.start_job();
+    form.feed({job, size});
+    const std::string pages = draw_document(form.pages(), paper);
+    if (pages.empty()) return EIO;
+    return append_to_document(path, pages);
+  } catch (...) {
+    return ENOMEM;
+  }
+}
+
+__attribute__((visibility("default"))) std::size_t ira60_pdf_document_problem(const char* path,
+                                                                              char* text,
+                                                                              std::size_t size) {
+  try {
+    return copy_out(ira::platform::pdf::document_problem(path), text, size);
+  } catch (...) {
+    return copy_out("the document cannot be read", text, size);
+  }
+}
+
+__attribute__((visibility("default"))) std::size_t ira60_pdf_font_in_use(char* text,
+                                                                         std::size_t size) {
+  try {
+    return copy_out(ira::platform::pdf::font_in_use(), text, size);
+  } catch (...) {
+    return copy_out("", text, size);
+  }
+}
+
+}  // extern "C"

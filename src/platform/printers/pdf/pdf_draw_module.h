@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The entry points of the PDF drawing module: cairo and qpdf, loaded only in the
+// child process that prints a job or reads a document, never in the program
+// itself. Only plain values cross.
+extern "C" {
+// Draws the job's bytes as line-printer pages on a sheet of `width` x `height`
+// points and adds them to the document at `path`; 0 or the errno of the failure.
+int ira60_pdf_print_job(const char* path, const std::uint8_t* job, std::size_t size, double width,
+                        double height);
+// Why pages cannot be added to what is at `path`, copied NUL-ended and cut to
+// `size`; the length of the whole text (0 when they can).
+std::size_t ira60_pdf_document_problem(const char* path, char* text, std::size_t size);
+// The font the pages are drawn in when DejaVu Sans Mono cannot be opened, copied
+// as above; 0 when it can.
+std::size_t ira60_pdf_font_in_use(char* text, std::size_t size);
+}
+
+namespace ira::platform::pdf {
+inline constexpr const char* kPdfDrawModuleFile = "libira60_pdf_draw.so";
+}  // namespace ira::platform::pdf

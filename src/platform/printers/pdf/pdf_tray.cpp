@@ -1,0 +1,400 @@
+// The document as an output tray: read with qpdf, the pages of a job added as an
+// incremental update, and the whole replaced at once.
+#include "platform/printers/pdf/pdf_tray.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ira::platform::pdf {
+
+namespace {
+
+// A temporary file of this printer is named ".NAME" + kTempInfix + six characters.
+constexpr std::string_view kTempInfix = ".ira60-";
+// A temporary file older than this is left over from a print that was killed.
+constexpr time_t kStaleSeconds = 60;
+
+// Lets a write past the process's file-size limit fail with EFBIG, as a full disk
+// fails with ENOSPC, instead of ending the program.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &old_);
+  }
+  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &old_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
+
+// A file descriptor closed at the end of its scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes it now; the errno of a failed close, else 0.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string base_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Removes this printer's temporary files for `base` in the directory that are
+// older than a minute: what a print killed between naming and renaming one left.
+void remove_stale_temporaries(int dir_fd, const std::string& base) {
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const std::string prefix = "." + base + std::string(kTempInfix);
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+    struct stat st {};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        now - st.st_mtime > kStaleSeconds)
+      ::unlinkat(dir_fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Writes an object of the job's document, its references renumbered for the
+// document it is added to.
+class Renumbered {
+ public:
+  explicit Renumbered(std::map<QPDFObjGen, int> numbers) : numbers_(std::move(numbers)) {}
+
+  // The object's value: references as "N 0 R" in the new numbering.
+  void value(QPDFObjectHandle h, std::string& out, bool top = false) const {
+    if (!top && h.isIndirect()) {
+      out += std::to_string(numbers_.at(h.getObjGen())) + " 0 R";
+    } else if (h.isArray()) {
+      out += "[";
+      for (QPDFObjectHandle item : h.getArrayAsVector()) {
+        value(item, out);
+        out += " ";
+      }
+      out += "]";
+    } else if (h.isDictionary()) {
+      dictionary(h, out, {});
+    } else {
+      out += h.unparseResolved();
+    }
+  }
+
+  // A dictionary, `length` (when not empty) in place of its /Length.
+  void dictionary(QPDFObjectHandle h, std::string& out, const std::string& length) const {
+    out += "<<";
+    for (const std::string& key : h.getKeys()) {
+      out += QPDFObjectHandle::newName(key).unparse() + " ";
+      if (key == "/Length" && !length.empty())
+        out += length;
+      else
+        value(h.getKey(key), out);
+      out += " ";
+    }
+    out += ">>";
+  }
+
+  // The whole indirect object, stream data included.
+  void object(QPDFObjectHandle h, std::string& out) const {
+    out += std::to_string(numbers_.at(h.getObjGen())) + " 0 obj\n";
+    if (h.isStream()) {
+      const std::shared_ptr<Buffer> data = h.getRawStreamData();
+      dictionary(h.getDict(), out, std::to_string(data->getSize()));
+      out += "\nstream\n";
+      out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      out += "\nendstream";
+    } else {
+      value(h, out, true);
+    }
+    out += "\nendobj\n";
+  }
+
+ private:
+  std::map<QPDFObjGen, int> numbers_;
+};
+
+// Where the last cross-reference section of the document starts, from its end.
+long long last_xref_offset(const std::string& document) {
+  const std::size_t at = document.rfind("startxref");
+  if (at == std::string::npos) throw std::runtime_error("no startxref");
+  return std::stoll(document.substr(at + 9, 32));
+}
+
+// The pages of `job` added at the end of the document `old`, as an incremental
+// update: the old bytes unchanged, then the job's objects renumbered past the old
+// ones, a new version of the old page tree's root with the pages added, and a
+// cross-reference section for those. The cost is the job's own objects and a copy
+// of the old bytes, however many pages the old document has.
+std::string appended(const std::string& old, std::string_view job) {
+  QPDF document;
+  document.setSuppressWarnings(true);
+  document.setAttemptRecovery(false);
+  document.processMemoryFile("document", old.data(), old.size());
+  QPDF pages;
+  pages.setSuppressWarnings(true);
+  pages.processMemoryFile("job", job.data(), job.size());
+
+  QPDFObjectHandle trailer = document.getTrailer();
+  QPDFObjectHandle root = trailer.getKey("/Root");
+  QPDFObjectHandle tree = root.getKey("/Pages");
+  if (!tree.isIndirect() || !tree.isDictionary()) throw std::runtime_error("no page tree");
+  const int first = static_cast<int>(trailer.getKey("/Size").getIntValue());
+
+  // The job's objects numbered from the old document's size on; its page tree is
+  // the old one's root, and its catalog is left out.
+  QPDFObjectHandle job_root = pages.getTrailer().getKey("/Root");
+  QPDFObjectHandle job_tree = job_root.getKey("/Pages");
+  std::map<QPDFObjGen, int> numbers;
+  std::vector<QPDFObjectHandle> objects;
+  for (QPDFObjectHandle& h : pages.getAllObjects()) {
+    if (h.getObjGen() == job_root.getObjGen() || h.getObjGen() == job_tree.getObjGen()) continue;
+    numbers[h.getObjGen()] = first + static_cast<int>(objects.size());
+    objects.push_back(h);
+  }
+  numbers[job_tree.getObjGen()] = tree.getObjectID();
+  const Renumbered renumbered(numbers);
+
+  if (document.isEncrypted() || document.anyWarnings())
+    throw std::runtime_error("not a document to add pages to");
+
+  std::string update = old.ends_with('\n') ? "" : "\n";
+  std::vector<long long> offsets;
+  for (QPDFObjectHandle h : objects) {
+    offsets.push_back(static_cast<long long>(old.size() + update.size()));
+    renumbered.object(h, update);
+  }
+  // The page tree's root again, with the job's pages after the old ones.
+  const long long tree_offset = static_cast<long long>(old.size() + update.size());
+  std::vector<QPDFObjectHandle> job_pages = job_tree.getKey("/Kids").getArrayAsVector();
+  update +=
+      std::to_string(tree.getObjectID()) + " " + std::to_string(tree.getGeneration()) + " obj\n<<";
+  for (const std::string& key : tree.getKeys()) {
+    if (key == "/Kids" || key == "/Count") continue;
+    update += QPDFObjectHandle::newName(key).unparse() + " " + tree.getKey(key).unparse() + " ";
+  }
+  update += "/Kids [";
+  for (QPDFObjectHandle kid : tree.getKey("/Kids").getArrayAsVector())
+    update += kid.unparse() + " ";
+  for (QPDFObjectHandle kid : job_pages) renumbered.value(kid, update), update += " ";
+  update += "] /Count " +
+            std::to_string(tree.getKey("/Count").getIntValue() +
+                           static_cast<long long>(job_pages.size())) +
+            " >>\nendobj\n";
+
+  const long long xref_offset = static_cast<long long>(old.size() + update.size());
+  char entry[32];
+  update += "xref\n" + std::to_string(tree.getObjectID()) + " 1\n";
+  std::snprintf(entry, sizeof entry, "%010lld %05d n \n", tree_offset, tree.getGeneration());
+  update += entry;
+  update += std::to_string(first) + " " + std::to_string(objects.size()) + "\n";
+  for (const long long offset : offsets) {
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offset);
+    update += entry;
+  }
+  update += "trailer\n<< /Size " + std::to_string(first + static_cast<int>(objects.size())) +
+            " /Root " + root.unparse() + " /Prev " + std::to_string(last_xref_offset(old));
+  for (const char* key : {"/Info", "/ID"})
+    if (trailer.hasKey(key)) update += std::string(" ") + key + " " + trailer.getKey(key).unparse();
+  update += " >>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
+  return old + update;
+}
+
+// Whether the bytes are a PDF document qpdf reads without repairing it.
+bool readable_document(const std::string& bytes) {
+  try {
+    QPDF document;
+    document.setSuppressWarnings(true);
+    document.setAttemptRecovery(false);
+    document.processMemoryFile("document", bytes.data(), bytes.size());
+    document.getAllPages();
+    return !document.isEncrypted() && !document.anyWarnings();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool read_file(int fd, std::string& out) {
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+unsigned process_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:"))
+      return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+std::string document_problem(const std::string& path) {
+  const std::string file = document_file(path);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return path + " cannot be read";
+  }
+  Fd closer(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return path + " is not a regular file";
+  std::string bytes;
+  if (!read_file(fd, bytes)) return path + " cannot be read";
+  if (!readable_document(bytes))
+    return path + " holds something other than a PDF document this printer can add pages to";
+  return {};
+}
+
+int append_to_document(const std::string& path, std::string_view job) {
+  const FileSizeSignalIgnored file_size_guard;
+  const std::string file = document_file(path);
+  const std::string dir = directory_of(file);
+  const std::string base = base_of(file);
+  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) return errno;
+  // One printer at a time reads, appends and replaces a document of this directory.
+  while (::flock(dir_fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  remove_stale_temporaries(dir_fd.get(), base);
+
+  std::string old;
+  struct stat old_st {};
+  bool exists = false;
+  {
+    Fd old_fd(::openat(dir_fd.get(), base.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (old_fd.get() >= 0) {
+      if (::fstat(old_fd.get(), &old_st) != 0) return errno;
+      if (!S_ISREG(old_st.st_mode)) return EINVAL;
+      if (!read_file(old_fd.get(), old)) return errno;
+      exists = true;
+    } else if (errno != ENOENT) {
+      return errno;
+    }
+  }
+
+  std::string joined;
+  std::string_view document = job;
+  if (exists) {
+    try {
+      joined = appended(old, job);
+    } catch (...) {
+      return EINVAL;
+    }
+    document = joined;
+  }
+  const mode_t mode = exists ? (old_st.st_mode & 07777) : (0666 & ~process_umask());
+
+  // The new document: an unnamed file where the file system has them, so that a
+  // print killed here leaves nothing behind; else a named temporary file.
+  const std::string temp_pattern = dir + "/." + base + std::string(kTempInfix) + "XXXXXX";
+  std::string temp;  // the temporary name the new document has, if any
+  Fd out(::openat(dir_fd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  const bool unnamed = out.get() >= 0;
+  if (!unnamed) {
+    std::string name = temp_pattern;
+    out.reset(::mkostemp(name.data(), O_CLOEXEC));
+    if (out.get() < 0) return errno;
+    temp = name;
+  }
+  int error = write_all(out.get(), document.data(), document.size());
+  if (error == 0 && ::fchmod(out.get(), mode) != 0) error = errno;
+  // The old document's group where the user may give it; otherwise the user's.
+  if (error == 0 && exists && old_st.st_gid != ::getegid())
+    static_cast<void>(::fchown(out.get(), static_cast<uid_t>(-1), old_st.st_gid));
+  // On disk before it takes the old document's place, so that a crash leaves one of the two.
+  if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+  if (error == 0 && unnamed) {
+    const std::string fd_path = "/proc/self/fd/" + std::to_string(out.get());
+    // A first document takes its name at once; linkat never replaces a name, so an
+    // old one is replaced by renaming a temporary name over it.
+    if (!exists &&
+        ::linkat(AT_FDCWD, fd_path.c_str(), dir_fd.get(), base.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return out.close();
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      std::string name = temp_pattern;
+      for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+      error = ::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                  ? 0
+                  : errno;
+      if (error == 0) temp = name;
+    }
+  }
+  if (const int closed = out.close(); error == 0) error = closed;
+  if (error == 0 && ::renameat(AT_FDCWD, temp.c_str(), dir_fd.get(), base.c_str()) != 0)
+    error = errno;
+  if (error != 0 && !temp.empty()) ::unlink(temp.c_str());
+  return error;
+}
+
+}  // namespace ira::platform::pdf

@@ -14,6 +14,12 @@
 //
 // Each verdict gives ira60's median over the best peer's (the lowest median).
 //
+// Then ira60's own series: one run of the program printing 50 reports into one
+// document (P, then N and the same inputs again), with the time of the 1st, 10th
+// and 50th report and the program's resident memory (VmRSS) before the first P and
+// at the E/N prompt after each: appending a report costs the same however long the
+// document has grown, and what drawing it took is given back.
+//
 //   pdf_bench IRA60_BINARY [RUNS]
 #include <fcntl.h>
 #include <poll.h>
@@ -116,6 +122,78 @@ Run ira60_print(const std::string& ira60, const fs::path& pdf) {
   close(fd);
   run.peak_kb = usage.ru_maxrss;
   return run;
+}
+
+// The resident memory of process `pid` now, in kB (VmRSS); 0 when unknown.
+long resident_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// A report of the series: its time from P to the grown document in place, and the
+// program's VmRSS at the prompt after it.
+struct SeriesReport {
+  double ms = 0;
+  long rss_kb = 0;
+};
+
+// One ira60 process printing `jobs` age-0 reports into the document `pdf`; empty
+// when a report did not arrive. `before_kb` gets the VmRSS before the first P.
+std::vector<SeriesReport> ira60_series(const std::string& ira60, const fs::path& pdf, int jobs,
+                                       long& before_kb) {
+  fs::remove(pdf);
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int fd = -1;
+  const std::string printer = "pdf:" + pdf.string();
+  const pid_t pid = forkpty(&fd, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("IRA60_PRINTER", printer.c_str(), 1);
+    execl(ira60.c_str(), ira60.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::vector<SeriesReport> reports;
+  drain(fd, milliseconds(300));
+  // The report leaves the age at 60: each pass enters the inputs again.
+  const auto enter_inputs = [&] {
+    for (const char* keys : {"\r", "8.0", "0", "\r"}) {
+      if (write(fd, keys, std::char_traits<char>::length(keys)) < 0) return false;
+      drain(fd, milliseconds(60));
+    }
+    return true;
+  };
+  bool ok = enter_inputs();
+  before_kb = resident_kb(pid);
+  for (int k = 0; ok && k < jobs; ++k) {
+    // The document is replaced whole, so a new size means the report is in.
+    const auto size_before = fs::exists(pdf) ? fs::file_size(pdf) : 0;
+    const auto start = Clock::now();
+    ok = write(fd, "p", 1) == 1;
+    const auto give_up = start + std::chrono::seconds(10);
+    bool in = false;
+    while (ok && !in && Clock::now() < give_up) {
+      drain(fd, milliseconds(1));
+      std::error_code error;
+      const auto size = fs::file_size(pdf, error);
+      in = !error && size != size_before;
+    }
+    if (!in) break;
+    const double ms = ms_between(start, Clock::now());
+    drain(fd, milliseconds(150));  // the E/N prompt
+    reports.push_back({ms, resident_kb(pid)});
+    ok = write(fd, "n", 1) == 1 && (drain(fd, milliseconds(100)), enter_inputs());
+  }
+  if (write(fd, "e", 1) < 0) kill(pid, SIGTERM);
+  drain(fd, milliseconds(200));
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  close(fd);
+  if (static_cast<int>(reports.size()) != jobs) reports.clear();
+  return reports;
 }
 
 // `command` through the shell, standard output into `out`, standard error dropped;
@@ -281,6 +359,26 @@ int main(int argc, char** argv) {
       report.size(), static_cast<long>(std::count(report.begin(), report.end(), '\n')) + 1, runs);
   measure(entries, dir, runs);
   print_table(entries);
+
+  constexpr int kJobs = 50;
+  const fs::path fifty = dir / "fifty.pdf";
+  long before_kb = 0;
+  const std::vector<SeriesReport> series = ira60_series(ira60, fifty, kJobs, before_kb);
+  if (series.empty()) {
+    std::fprintf(stderr, "the run of %d reports did not print them all\n", kJobs);
+    return 1;
+  }
+  std::printf(
+      "\nira60's own: one run of %d reports appended to one document (%ju bytes, %s pages)\n",
+      kJobs, static_cast<std::uintmax_t>(fs::file_size(fifty)), pdf_pages(fifty).c_str());
+  std::printf("%-30s %9s %9s\n", "", "time ms", "VmRSS kB");
+  std::printf("%-30s %9s %9ld\n", "before the first P", "", before_kb);
+  for (const int k : {1, 10, 50})
+    std::printf("%-30s %9.1f %9ld\n", ("report k = " + std::to_string(k)).c_str(), series[k - 1].ms,
+                series[k - 1].rss_kb);
+  const double growth = series[kJobs - 1].ms / series[0].ms;
+  std::printf("the 50th report took %.2f x the first (target at most 2): %s\n", growth,
+              growth <= 2.0 ? "met" : "NOT MET");
   fs::remove_all(dir);
   return entries[0].failed ? 1 : 0;
 }

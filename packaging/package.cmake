@@ -1,5 +1,5 @@
 # The Debian package: `cpack -G DEB` in the build directory of the package preset. Its dependencies are
-# found by dpkg-shlibdeps from the program and its modules.
+# found by dpkg-shlibdeps from the program and its modules, and the font named below.
 set(CPACK_PACKAGE_NAME ira60)
 set(CPACK_PACKAGE_VENDOR "ira60 team")
 set(CPACK_PACKAGE_CONTACT "ira60 team <ira60@example.org>")
@@ -15,6 +15,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The font PDF documents are drawn in; found by its path, so no library names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

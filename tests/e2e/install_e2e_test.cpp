@@ -163,8 +163,9 @@ TEST_F(InstalledE2E, ManualPageListsTheReadmesExitStatusesAndFiles) {
   EXPECT_EQ(statuses, (std::vector<std::string>{"0", "1", "2", "130", "128 + N"}));
   EXPECT_EQ(man_section_tags(page, "\"EXIT STATUS\""), statuses);
   const std::vector<std::string> files = file_names(readme_table_keys(readme, "## Files"));
-  EXPECT_EQ(files, file_names({"COLORS.MEM", "ira60-report.pdf", "libira60_spooler.so",
-                               "libira60_pdf.so", "libira60_chart.so"}));
+  EXPECT_EQ(files, file_names({"COLORS.MEM", "ira60-report.pdf", "DejaVuSansMono.ttf",
+                               "libira60_spooler.so", "libira60_pdf.so", "libira60_pdf_draw.so",
+                               "libira60_chart.so"}));
   EXPECT_EQ(file_names(man_section_tags(page, "FILES")), files);
 }
 

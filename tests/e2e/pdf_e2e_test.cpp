@@ -410,9 +410,9 @@ TEST_F(PdfE2E, CheckPrinterSaysATextFileIsNotADocumentAndLeavesIt) {
   const auto check =
       run_command(quote(IRA60_BINARY) + " --check-printer --printer " + quote("pdf:" + path));
   EXPECT_EQ(check.exit_code, 1) << check.output;
-  EXPECT_TRUE(contains(check.output, "Status: not ready (08h): " + path +
+  EXPECT_TRUE(contains(check.output, "Status: not ready: " + path +
                                          " holds something other than a PDF document this "
-                                         "printer can add pages to"))
+                                         "printer can add pages to (status 08h)"))
       << check.output;
   EXPECT_EQ(read_text(path), "my notes\n");
 }

@@ -28,6 +28,10 @@ std::size_t copy_out(const std::string& whole, char* text, std::size_t size) {
 
 extern "C" {
 
+__attribute__((visibility("default"))) int ira60_interface_version() {
+  return IRA60_PDF_DRAW_INTERFACE_VERSION;
+}
+
 __attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
                                                                const std::uint8_t* job,
                                                                std::size_t size, double width,

@@ -7,6 +7,9 @@
 // child process that prints a job or reads a document, never in the program
 // itself. Only plain values cross.
 extern "C" {
+// The version of this interface, which the module exports as
+// ira60_interface_version(); nothing else of a module that tells another is called.
+#define IRA60_PDF_DRAW_INTERFACE_VERSION 1
 // Draws the job's bytes as line-printer pages on a sheet of `width` x `height`
 // points and adds them to the document at `path`; 0 or the errno of the failure.
 int ira60_pdf_print_job(const char* path, const std::uint8_t* job, std::size_t size, double width,

@@ -38,7 +38,7 @@ struct DrawModule {
 const DrawModule& draw_module() {
   static const DrawModule module = [] {
     const posix::LoadedModule loaded = posix::load_module(
-        kPdfDrawModuleFile,
+        kPdfDrawModuleFile, IRA60_PDF_DRAW_INTERFACE_VERSION,
         {"ira60_pdf_print_job", "ira60_pdf_document_problem", "ira60_pdf_font_in_use"});
     if (!loaded.loaded()) return DrawModule{nullptr, nullptr, nullptr, loaded.problem};
     return DrawModule{

@@ -72,6 +72,10 @@ constexpr int pc_to_ansi(int pc) {
   return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2);
 }
 
+// The PC colour 0 to 7 with the highest contrast (by the colours' luminance) on
+// the PC background colour 0 to 7.
+int best_contrast_on(int pc_background);
+
 // The style of an attribute byte at the given depth.
 CellStyle style_for(std::uint8_t attribute, ColourDepth depth);
 

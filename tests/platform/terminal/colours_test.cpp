@@ -68,6 +68,47 @@ TEST(Colours, ColourDepthsShowTheAttributeByte) {
   }
 }
 
+// The attributes the calculator and its boxes use, as the README's table shows
+// them on eight colours: yellow on brown, which falls on one colour there, as
+// bold black on brown.
+TEST(Colours, EightColoursShowTheCalculatorsAttributes) {
+  struct Case {
+    std::uint8_t attribute;
+    CellStyle expected;
+  };
+  const Case cases[] = {
+      {0x17, {.fg = 7, .bg = 4}},                // text: white on blue
+      {0x1F, {.fg = 7, .bg = 4, .bold = true}},  // frames: bright white on blue
+      {0x5F, {.fg = 7, .bg = 5, .bold = true}},  // banner: bright white on magenta
+      {0x30, {.fg = 0, .bg = 6}},                // interest line, box: black on cyan
+      {0x6E, {.fg = 0, .bg = 3, .bold = true}},  // fields: yellow on brown
+      {0x4F, {.fg = 7, .bg = 1, .bold = true}},  // field being edited: bright white on red
+      {0x07, {.fg = 7, .bg = 0}},                // prompt row, shadow: white on black
+  };
+  for (const Case& c : cases) {
+    const CellStyle s = style_for(c.attribute, ColourDepth::kEight);
+    EXPECT_EQ(s, c.expected) << "attribute " << std::hex << int{c.attribute} << ": got fg "
+                             << std::dec << s.fg << " bg " << s.bg << " bold " << s.bold;
+  }
+}
+
+// On eight colours a glyph never falls on its background's colour unless it
+// does on the PC too; the stand-in is the colour of most contrast.
+TEST(Colours, EightColoursKeepEveryForegroundApartFromItsBackground) {
+  for (int a = 0; a < 256; ++a) {
+    const auto attribute = static_cast<std::uint8_t>(a);
+    const bool same_on_pc = (a & 0x0F) == ((a >> 4) & 0x07);
+    const CellStyle s = style_for(attribute, ColourDepth::kEight);
+    EXPECT_EQ(s.fg == s.bg, same_on_pc) << "attribute " << std::hex << a;
+    EXPECT_EQ(s.bold, (a & 0x08) != 0) << "attribute " << std::hex << a;
+  }
+  // Black, blue, green, cyan, red, magenta, brown, light grey backgrounds.
+  const int expected[8] = {7, 7, 0, 0, 7, 0, 0, 0};
+  for (int bg = 0; bg < 8; ++bg) {
+    EXPECT_EQ(best_contrast_on(bg), expected[bg]) << "PC background " << bg;
+  }
+}
+
 TEST(Colours, MonochromeFollowsTheMonochromeAdapter) {
   struct Case {
     std::uint8_t attribute;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "temp_dir.h"
@@ -58,15 +59,20 @@ inline void PrintTo(const ShownCell& c, std::ostream* out) {
   *out << '"' << c.glyph << "\" " << c.fg << '/' << c.bg;
 }
 
-// The cells of every row of a capture made with escapes. An SGR stays in force
-// across rows.
+// The cells of every row of a capture made with escapes. An SGR and the
+// line-drawing set stay in force across rows.
 inline std::vector<std::vector<ShownCell>> shown_cells(const std::vector<std::string>& rows) {
   std::vector<std::vector<ShownCell>> out;
   int fg = -1;
   int bg = -1;
+  bool line_drawing = false;
   for (const auto& row : rows) {
     out.emplace_back();
     for (std::size_t i = 0; i < row.size();) {
+      if (row[i] == '\x0e' || row[i] == '\x0f') {
+        line_drawing = row[i++] == '\x0e';
+        continue;
+      }
       if (row.compare(i, 2, "\x1b[") == 0) {
         const std::size_t end = row.find('m', i);
         if (end == std::string::npos) break;
@@ -100,7 +106,7 @@ inline std::vector<std::vector<ShownCell>> shown_cells(const std::vector<std::st
       // One cell per character: its UTF-8 continuation bytes go with it.
       std::size_t next = i + 1;
       while (next < row.size() && (static_cast<unsigned char>(row[next]) & 0xC0) == 0x80) ++next;
-      ShownCell cell{row.substr(i, next - i), fg, bg};
+      ShownCell cell{line_drawing ? line_drawing_glyph(row[i]) : row.substr(i, next - i), fg, bg};
       if (cell.glyph == " ") cell.fg = -1;
       out.back().push_back(std::move(cell));
       i = next;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,37 @@ inline std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// The character a key of the line-drawing set shows (tmux captures such a cell
+// as the key between SO and SI); the key itself where it is not a line.
+inline std::string line_drawing_glyph(char key) {
+  constexpr std::string_view kKeys = "jklmnqtuvwx";
+  constexpr const char* kGlyphs[] = {"┘", "┐", "┌", "└", "┼", "─", "├", "┤", "┴", "┬", "│"};
+  const std::size_t at = kKeys.find(key);
+  return at == std::string_view::npos ? std::string(1, key) : kGlyphs[at];
+}
+
+// A capture made with escapes as the text it shows: SGR and other escape
+// sequences left out, cells of the line-drawing set as their glyphs.
+inline std::string shown_text(const std::string& capture) {
+  std::string text;
+  bool line_drawing = false;
+  for (std::size_t i = 0; i < capture.size(); ++i) {
+    const char c = capture[i];
+    if (c == '\x0e' || c == '\x0f') {
+      line_drawing = c == '\x0e';
+    } else if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      i += 2;
+      while (i < capture.size() && (capture[i] < 0x40 || capture[i] > 0x7E)) ++i;
+    } else if (c == '\x1b' && i + 2 < capture.size() &&
+               (capture[i + 1] == '(' || capture[i + 1] == ')')) {
+      i += 2;
+    } else {
+      text += line_drawing && c != '\n' ? line_drawing_glyph(c) : std::string(1, c);
+    }
+  }
+  return text;
 }
 
 // The real ira60 binary in a tmux pane of its own server, typed at and read back
@@ -93,9 +125,11 @@ class TmuxSession {
   void keys(const std::string& names) const { tmux("send-keys -t 0 " + names); }
   void type(const std::string& text) const { tmux("send-keys -t 0 -l " + quote(text)); }
 
-  // The pane's rows; with escapes, the SGR sequences of the colours too.
+  // The pane's rows as they show; with escapes, the SGR sequences of the colours
+  // and the line-drawing set's shifts too.
   std::vector<std::string> screen(bool escapes = false) const {
-    const std::string out = tmux(std::string("capture-pane -p -N -t 0") + (escapes ? " -e" : ""));
+    const std::string captured = tmux("capture-pane -p -N -e -t 0");
+    const std::string out = escapes ? captured : shown_text(captured);
     std::vector<std::string> rows(1);
     for (char c : out) {
       if (c == '\n')

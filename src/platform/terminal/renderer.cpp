@@ -2,7 +2,9 @@
 
 #include <wchar.h>
 #include <algorithm>
+#include <cctype>
 #include <limits>
+#include <string_view>
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/terminfo.h"
@@ -29,6 +31,68 @@ void append_repeated(std::string& out, const std::string& step, int n) {
   for (int i = 0; i < n; ++i) out += step;
 }
 
+// `seq` as one SGR where it is only SGRs ("\E[" digits and ";" "m") and
+// character-set shifts (SI, SO, "\E(" or "\E)" and a letter), which do not touch
+// attributes and so may go first: "\E[1m\E[31m" becomes "\E[1;31m". Empty when
+// the sequence has anything else, or fewer than two SGRs.
+std::string merged_sgr(std::string_view seq) {
+  std::string shifts, params;
+  int sgrs = 0;
+  std::size_t i = 0;
+  while (i < seq.size()) {
+    if (seq[i] == '\x0e' || seq[i] == '\x0f') {
+      shifts += seq[i++];
+    } else if (seq.substr(i, 2) == "\x1b(" || seq.substr(i, 2) == "\x1b)") {
+      if (i + 2 >= seq.size()) return {};
+      shifts += seq.substr(i, 3);
+      i += 3;
+    } else if (seq.substr(i, 2) == "\x1b[") {
+      std::size_t end = i + 2;
+      while (end < seq.size() &&
+             (std::isdigit(static_cast<unsigned char>(seq[end])) != 0 || seq[end] == ';')) {
+        ++end;
+      }
+      if (end >= seq.size() || seq[end] != 'm') return {};
+      if (sgrs++ > 0) params += ';';
+      params += seq.substr(i + 2, end - i - 2);
+      i = end + 1;
+    } else {
+      return {};
+    }
+  }
+  if (sgrs < 2) return {};
+  return shifts + "\x1b[" + params + "m";
+}
+
+// The lines of the VT100 line-drawing set: key and the character it shows.
+struct LineKey {
+  char key;
+  char32_t glyph;
+};
+constexpr std::array<LineKey, 11> kLineKeys = {{{'j', 0x2518},
+                                                {'k', 0x2510},
+                                                {'l', 0x250C},
+                                                {'m', 0x2514},
+                                                {'n', 0x253C},
+                                                {'q', 0x2500},
+                                                {'t', 0x251C},
+                                                {'u', 0x2524},
+                                                {'v', 0x2534},
+                                                {'w', 0x252C},
+                                                {'x', 0x2502}}};
+
+// The key that shows `glyph` where the entry's line-drawing set is the VT100 one
+// (acsc sends each of its keys as itself); 0 otherwise.
+char line_key_for(const TerminalCaps& caps, char32_t glyph) {
+  if (caps.smacs.empty()) return 0;
+  for (const LineKey& line : kLineKeys) {
+    if (line.glyph == glyph && caps.acs[static_cast<unsigned char>(line.key)] == line.key) {
+      return line.key;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 TerminalCaps load_caps(const Terminfo& entry) {
@@ -51,6 +115,9 @@ TerminalCaps load_caps(const Terminfo& entry) {
   caps.el = entry.text("el");
   caps.ech = entry.text("ech");
   caps.rep = entry.text("rep");
+  caps.ich1 = entry.text("ich1");
+  caps.ich = entry.text("ich");
+  caps.sync = entry.text("Sync");
   caps.sgr0 = entry.text("sgr0");
   caps.bold = entry.text("bold");
   caps.blink = entry.text("blink");
@@ -143,6 +210,7 @@ CellTable::CellTable(const TerminalCaps& caps, ColourDepth depth, bool utf8) {
     // A glyph the locale cannot show in one column would shift the row.
     if (utf8 && wcwidth(static_cast<wchar_t>(unicode)) == 1) {
       glyphs_[code] = text_cell(unicode, Pen{});
+      glyphs_[code].key = line_key_for(caps, unicode);
     } else {
       const NarrowGlyph narrow = cp437_fallback(c);
       glyphs_[code] = narrow.line_drawing ? line_drawing_cell(caps, narrow.ch, Pen{})
@@ -160,6 +228,8 @@ Renderer::Renderer(const TerminalCaps& caps, int rows, int cols) : caps_(caps) {
     const std::string b = format_capability(caps_.rep, 'B', 5);
     rep_usable_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1);
   }
+  sync_begin_ = format_capability(caps_.sync, 1);
+  sync_end_ = format_capability(caps_.sync, 2);
   resize(rows, cols);
 }
 
@@ -170,6 +240,7 @@ void Renderer::resize(int rows, int cols) {
   want_.assign(cells, canonical(Cell{}));
   shown_.assign(cells, kUnknownCell);
   dirty_.assign(static_cast<std::size_t>(rows_), Span{0, cols_});
+  mark_all_rows();
   cup_cache_.assign(cells, std::string());
   cursor_row_ = std::min(cursor_row_, rows_ - 1);
   cursor_col_ = std::min(cursor_col_, cols_ - 1);
@@ -182,6 +253,14 @@ void Renderer::invalidate() {
   acs_on_ = -1;
   visible_ = -1;
   forget_position();
+}
+
+bool Renderer::same_in_both_sets(const Cell& cell) {
+  // The line-drawing set replaces 5Fh to 7Eh, and some terminals also + , - . 0
+  // (as arrows and a block); the rest of ASCII shows as itself in it.
+  const char c = cell.text[0];
+  return !cell.acs && cell.length == 1 && c >= 0x20 && c < 0x5F && c != '+' && c != ',' &&
+         c != '-' && c != '.' && c != '0';
 }
 
 bool Renderer::is_blank(const Cell& cell) {
@@ -212,6 +291,7 @@ void Renderer::put(int row, int col, const Cell& cell) {
   Span& span = dirty_[static_cast<std::size_t>(row)];
   if (span.first >= span.last) {
     span = {col, col + 1};
+    dirty_rows_.push_back(row);
   } else {
     span.first = std::min(span.first, col);
     span.last = std::max(span.last, col + 1);
@@ -224,7 +304,7 @@ void Renderer::set_cursor(int row, int col, bool visible) {
   cursor_visible_ = visible;
 }
 
-const std::string& Renderer::param(ParamCache& cache, const std::string& capability, int n) {
+const std::string& Renderer::make_param(ParamCache& cache, const std::string& capability, int n) {
   static const std::string kNone;
   if (capability.empty() || n < 0) return kNone;
   const auto i = static_cast<std::size_t>(n);
@@ -262,11 +342,14 @@ const std::string& Renderer::render() {
   out_.clear();
   if (all_unknown_) repaint_all();
   erase_to_end();
-  for (int row = 0; row < rows_; ++row) {
+  // Top to bottom: the cursor moves on down the screen.
+  std::sort(dirty_rows_.begin(), dirty_rows_.end());
+  for (const int row : dirty_rows_) {
     Span& span = dirty_[static_cast<std::size_t>(row)];
     if (span.first < span.last) render_row(row);
     span = {};
   }
+  dirty_rows_.clear();
   const bool can_hide = !caps_.civis.empty();
   if (cursor_visible_) {
     if (visible_ != 1) {
@@ -281,14 +364,16 @@ const std::string& Renderer::render() {
   }
   // A hidden cursor may stay where the last cell left it.
   if (cursor_visible_ || !can_hide) move_to(cursor_row_, cursor_col_);
+  // The terminal shows the update whole, not half drawn.
+  if (!out_.empty() && !sync_begin_.empty()) {
+    out_.insert(0, sync_begin_);
+    out_ += sync_end_;
+  }
   return out_;
 }
 
 void Renderer::repaint_all() {
-  out_ += caps_.sgr0;
-  pen_known_ = true;
-  pen_ = Pen{};
-  acs_on_ = sgr0_ends_acs_ ? 0 : -1;
+  pen_known_ = false;
   // Cleared in the background most blanks have, where erasing takes the colour.
   std::int16_t fill = -1;
   if (caps_.bce) {
@@ -305,8 +390,9 @@ void Renderer::repaint_all() {
   if (clear.empty() && !caps_.ed.empty()) {
     clear = (caps_.home.empty() ? cup_at(0, 0) : caps_.home) + caps_.ed;
   }
+  // The attributes reset, with the fill's colour in the same SGR.
+  set_pen(Pen{Pen::kAnyColour, clear.empty() ? std::int16_t{-1} : fill, 0}, true);
   if (!clear.empty()) {
-    if (fill != -1) set_pen(Pen{Pen::kAnyColour, fill, 0}, true);
     out_ += clear;
     at_row_ = 0;
     at_col_ = 0;
@@ -317,7 +403,13 @@ void Renderer::repaint_all() {
     std::fill(shown_.begin(), shown_.end(), kUnknownCell);
   }
   for (Span& span : dirty_) span = {0, cols_};
+  mark_all_rows();
   all_unknown_ = false;
+}
+
+void Renderer::mark_all_rows() {
+  dirty_rows_.resize(static_cast<std::size_t>(rows_));
+  for (int row = 0; row < rows_; ++row) dirty_rows_[static_cast<std::size_t>(row)] = row;
 }
 
 void Renderer::erase_to_end() {
@@ -355,9 +447,14 @@ void Renderer::render_row(int row) {
       ++col;
       continue;
     }
-    // The run of equal cells from here, and how many of them need drawing.
+    // The run of equal cells from here, and how many of them need drawing. A run
+    // of blanks may reach the bottom-right cell: erasing it scrolls nothing.
+    const bool erase = erasable(want);
     int n = 1;
-    while (col + n < writable && want_[base + static_cast<std::size_t>(col + n)] == want) ++n;
+    while (col + n < (erase ? cols_ : writable) &&
+           want_[base + static_cast<std::size_t>(col + n)] == want) {
+      ++n;
+    }
     std::size_t differing = 0;
     for (int k = col; k < col + n; ++k) {
       if (shown_[base + static_cast<std::size_t>(k)] != want) ++differing;
@@ -368,7 +465,7 @@ void Renderer::render_row(int row) {
           shown_.begin() + static_cast<std::ptrdiff_t>(base + static_cast<std::size_t>(last)),
           want);
     };
-    if (erasable(want)) {
+    if (erase) {
       if (col + n == cols_ && cost_of(caps_.el) < differing) {
         move_to(row, col);
         set_pen(want.pen, true);
@@ -377,24 +474,30 @@ void Renderer::render_row(int row) {
         break;
       }
       if (n > 1) {
-        const std::string& erase = param(ech_, caps_.ech, n);
+        const std::string& erase_n = param(ech_, caps_.ech, n);
         // The cursor stays where erasing began: moving on costs about a cuf.
         const std::size_t onward = col + n < cols_ ? cost_of(param(cuf_, caps_.cuf, n)) : 0;
-        if (cost_of(erase) + std::min<std::size_t>(onward, 8) < differing) {
+        if (cost_of(erase_n) + std::min<std::size_t>(onward, 8) < differing) {
           move_to(row, col);
           set_pen(want.pen, true);
-          out_ += erase;
+          out_ += erase_n;
           mark_shown(col, col + n);
           col += n;
           continue;
         }
       }
     }
+    n = std::min(n, writable - col);
     // rep takes one byte for its character: terminals repeat no more than that.
-    if (rep_usable_ && n > 2 && want.length == 1) {
+    // A line glyph is one byte in the line-drawing set, at the cost of switching
+    // to the set and back.
+    if (rep_usable_ && n > 2 && (want.length == 1 || want.key != 0)) {
       const std::string& repeat = rep_suffix(n);
-      if (repeat.size() + want.length < differing * want.length) {
-        write_cell(row, col, want);
+      const bool as_key = want.length != 1;
+      const std::size_t switching =
+          as_key && acs_on_ != 1 ? caps_.smacs.size() + caps_.rmacs.size() : 0;
+      if (repeat.size() + 1 + switching < differing * want.length) {
+        write_cell(row, col, want, as_key);
         out_ += repeat;
         mark_shown(col, col + n);
         // Some terminals (libvterm) take a repeat that stops just before the last
@@ -408,18 +511,58 @@ void Renderer::render_row(int row) {
         continue;
       }
     }
+    // A line glyph just before more of them (a corner before its side) goes in
+    // the line-drawing set with them.
+    const bool before_lines = want.key != 0 && col + n < writable &&
+                              want_[base + static_cast<std::size_t>(col + n)].key != 0 &&
+                              want_[base + static_cast<std::size_t>(col + n)] !=
+                                  shown_[base + static_cast<std::size_t>(col + n)];
     for (int k = col; k < col + n; ++k) {
-      if (shown_[base + static_cast<std::size_t>(k)] != want) write_cell(row, k, want);
+      if (shown_[base + static_cast<std::size_t>(k)] != want) {
+        write_cell(row, k, want, key_now(want) || (before_lines && k == col + n - 1));
+      }
     }
     col += n;
   }
+  if (writable < cols_) draw_bottom_right(row);
 }
 
-void Renderer::write_cell(int row, int col, const Cell& cell) {
+void Renderer::draw_bottom_right(int row) {
+  const int last = cols_ - 1;
+  const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+                         static_cast<std::size_t>(last);
+  const Cell want = want_[at];
+  if (want == shown_[at]) return;
+  if (erasable(want) && !caps_.el.empty()) {
+    move_to(row, last);
+    set_pen(want.pen, true);
+    out_ += caps_.el;
+    shown_[at] = want;
+    return;
+  }
+  // Written one column to the left, then pushed into place by inserting the
+  // cell before it there: the cursor never passes the last column.
+  // Without a way to insert, the cell is left as it is.
+  const std::string& insert = caps_.ich1.empty() ? param(ich_, caps_.ich, 1) : caps_.ich1;
+  if (last < 1 || insert.empty()) return;
+  const Cell before = want_[at - 1];
+  write_cell(row, last - 1, want);
+  move_to(row, last - 1);
+  out_ += insert;
+  write_cell(row, last - 1, before);
+  shown_[at] = want;
+}
+
+void Renderer::write_cell(int row, int col, const Cell& cell, bool as_key) {
   move_to(row, col);
   set_pen(cell.pen, is_blank(cell) && cell.pen.fg == Pen::kAnyColour);
-  set_acs(cell.acs);
-  out_.append(cell.text.data(), cell.length);
+  if (as_key) {
+    set_acs(true);
+    out_ += cell.key;
+  } else {
+    if (!(acs_on_ == 1 && same_in_both_sets(cell))) set_acs(cell.acs);
+    out_.append(cell.text.data(), cell.length);
+  }
   shown_[static_cast<std::size_t>(row * cols_ + col)] = cell;
   // After the last column the cursor waits to wrap: where it is depends on the terminal.
   if (col + 1 >= cols_) {
@@ -456,11 +599,11 @@ std::size_t Renderer::horizontal_cost(int row, int from, int to, int& how) {
                 ? c.pen.bg == pen_.bg && (pen_.attrs & (Pen::kReverse | Pen::kUnderline)) == 0
                 : c.pen == pen_;
         if (c != shown_[base + static_cast<std::size_t>(k)] || !same_pen ||
-            c.acs != (acs_on_ == 1)) {
+            (c.acs != (acs_on_ == 1) && !key_now(c) && !(acs_on_ == 1 && same_in_both_sets(c)))) {
           bytes = kNever;
           break;
         }
-        bytes += c.length;
+        bytes += key_now(c) ? 1 : c.length;
       }
       consider(bytes, 4);
     }
@@ -487,7 +630,11 @@ void Renderer::emit_horizontal(int row, int from, int to, int how) {
       const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
       for (int k = from; k < to; ++k) {
         const Cell& c = want_[base + static_cast<std::size_t>(k)];
-        out_.append(c.text.data(), c.length);
+        if (key_now(c)) {
+          out_ += c.key;
+        } else {
+          out_.append(c.text.data(), c.length);
+        }
       }
       break;
     }
@@ -580,6 +727,7 @@ void Renderer::set_pen(const Pen& pen, bool blank) {
   } else if (pen_known_ && pen_ == pen) {
     return;
   }
+  const std::size_t start = out_.size();
   const bool to_default = (target.fg == -1 && pen_.fg != -1) || (target.bg == -1 && pen_.bg != -1);
   // Attributes go off only all together; so do the colours without op.
   if (!pen_known_ || (pen_.attrs & ~target.attrs) != 0 || (to_default && caps_.op.empty())) {
@@ -606,6 +754,11 @@ void Renderer::set_pen(const Pen& pen, bool blank) {
   if (target.bg >= 0 && target.bg != pen_.bg) {
     out_ += param(setab_, caps_.setab, target.bg);
     pen_.bg = target.bg;
+  }
+  // One SGR instead of several, where the entry's strings allow it.
+  if (const std::string merged = merged_sgr(std::string_view(out_).substr(start));
+      !merged.empty() && merged.size() < out_.size() - start) {
+    out_.replace(start, std::string::npos, merged);
   }
 }
 

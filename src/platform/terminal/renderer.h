@@ -21,6 +21,10 @@ struct TerminalCaps {
   std::string cup, home, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1, cr;
   // Erasing: clear screen, to end of screen, to end of line, n characters; repeat.
   std::string clear, ed, el, ech, rep;
+  // Inserting one blank, or n.
+  std::string ich1, ich;
+  // Synchronized output: the template that begins (1) and ends (2) a frame.
+  std::string sync;
   // Attributes and colours.
   std::string sgr0, bold, blink, rev, smul, setaf, setab, op;
   // The line-drawing set, and the character each of its keys is drawn as (0: none).
@@ -52,12 +56,15 @@ struct Pen {
 Pen pen_for(const CellStyle& style);
 
 // One cell: a glyph of one column as UTF-8 bytes, or a key of the line-drawing
-// set (already mapped through acsc) when acs is set; and its pen.
+// set (already mapped through acsc) when acs is set; and its pen. A UTF-8 glyph
+// that the terminal's line-drawing set also shows has that key too: the renderer
+// may draw it either way (in the set, one byte that rep can repeat).
 struct Cell {
   std::array<char, 4> text{' ', 0, 0, 0};
   std::uint8_t length = 1;
   bool acs = false;
   Pen pen{};
+  char key = 0;
   bool operator==(const Cell&) const = default;
 };
 
@@ -128,17 +135,30 @@ class Renderer {
   };
 
   static bool is_blank(const Cell& cell);
+  // Whether a cell shows the same in the line-drawing set as outside it.
+  static bool same_in_both_sets(const Cell& cell);
   static Cell canonical(const Cell& cell);
   bool erasable(const Cell& cell) const;
-  const std::string& param(ParamCache& cache, const std::string& capability, int n);
+  // A parameterised capability filled in with n, kept once made; empty when absent.
+  const std::string& param(ParamCache& cache, const std::string& capability, int n) {
+    const auto i = static_cast<std::size_t>(n);
+    if (n >= 0 && i < cache.known.size() && cache.known[i]) return cache.text[i];
+    return make_param(cache, capability, n);
+  }
+  const std::string& make_param(ParamCache& cache, const std::string& capability, int n);
   const std::string& cup_at(int row, int col);
   // rep's text after its character: repeats the glyph just written up to n in all.
   const std::string& rep_suffix(int n);
 
   void repaint_all();
+  void mark_all_rows();
   void erase_to_end();
   void render_row(int row);
-  void write_cell(int row, int col, const Cell& cell);
+  void draw_bottom_right(int row);
+  // Writes a cell; in the line-drawing set when `as_key` (the cell has a key).
+  void write_cell(int row, int col, const Cell& cell, bool as_key = false);
+  // Whether a cell with a key is best written with it now: the set is on already.
+  bool key_now(const Cell& cell) const { return cell.key != 0 && acs_on_ == 1; }
   void move_to(int row, int col);
   std::size_t horizontal_cost(int row, int from, int to, int& how);
   void emit_horizontal(int row, int from, int to, int how);
@@ -152,6 +172,7 @@ class Renderer {
   std::vector<Cell> want_;
   std::vector<Cell> shown_;
   std::vector<Span> dirty_;
+  std::vector<int> dirty_rows_;  // the rows whose span is not empty, in any order
   bool all_unknown_ = true;
   std::string out_;
 
@@ -166,7 +187,8 @@ class Renderer {
   bool cursor_visible_ = true;
   bool sgr0_ends_acs_ = false;
 
-  ParamCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, ech_, rep_, setaf_, setab_;
+  ParamCache cuf_, cub_, cuu_, cud_, hpa_, vpa_, ech_, rep_, setaf_, setab_, ich_;
+  std::string sync_begin_, sync_end_;
   std::vector<std::string> cup_cache_;
   bool rep_usable_ = false;
 };

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -70,10 +74,11 @@ TEST_F(RendererTest, ColoursAreSentOnlyWhereTheyChange) {
   renderer_->put(9, 41, text_cell(U'c', kText));
   renderer_->set_cursor(9, 42, true);
   const std::string out = renderer_->render();
-  EXPECT_EQ(count(out, format_capability(caps_.setaf, 11)), 1u) << out;
-  EXPECT_EQ(count(out, format_capability(caps_.setab, 6)), 1u) << out;
+  // Foreground and background in one SGR, each change once.
+  EXPECT_EQ(count(out, "\x1b[93;46m"), 1u) << out;
   // Back to white on blue once, and no attribute reset: nothing was turned off.
-  EXPECT_EQ(count(out, format_capability(caps_.setab, 4)), 1u) << out;
+  EXPECT_EQ(count(out, "\x1b[37;44m"), 1u) << out;
+  EXPECT_EQ(count(out, "m"), 2u) << out;  // no other SGR
   EXPECT_EQ(count(out, caps_.sgr0), 0u) << out;
 }
 
@@ -91,6 +96,26 @@ TEST_F(RendererTest, BlankRunsAreErasedAndGlyphRunsRepeated) {
   // rep repeats one byte: a UTF-8 glyph is written out each time.
   EXPECT_EQ(count(out, "\u2550"), 40u) << out;
   EXPECT_EQ(count(out, " "), 0u) << out;
+}
+
+// A single frame's line glyphs are one byte each in the line-drawing set, so its
+// runs are repeated; a lone side stays a UTF-8 glyph, cheaper than switching.
+TEST_F(RendererTest, SingleLinesUseTheLineDrawingSetWhereRepeated) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs are shown in one column
+  const CellTable table(caps_, ColourDepth::k256, true);
+  renderer_->put(7, 10, table.cell(0xDA, 0x17));  // corner
+  for (int col = 11; col < 50; ++col) renderer_->put(7, col, table.cell(0xC4, 0x17));
+  renderer_->put(7, 50, table.cell(0xBF, 0x17));
+  renderer_->put(8, 9, table.cell('a', 0x17));    // a letter: the set is left
+  renderer_->put(8, 10, table.cell(0xB3, 0x17));  // then a side alone
+  renderer_->set_cursor(5, 10, true);
+  const std::string out = renderer_->render();
+  const std::string run =
+      caps_.smacs + "lq" + format_capability(caps_.rep, 'q', 39).substr(1) + "k";
+  EXPECT_EQ(count(out, run), 1u) << out;
+  EXPECT_EQ(count(out, caps_.smacs), 1u) << out;
+  EXPECT_EQ(count(out, "\u2500"), 0u) << out;
+  EXPECT_EQ(count(out, caps_.rmacs + "a\u2502"), 1u) << out;
 }
 
 TEST_F(RendererTest, BlanksToTheEndOfTheScreenAreErasedAtOnce) {
@@ -113,6 +138,39 @@ TEST_F(RendererTest, AnInvalidatedTerminalIsRepaintedWhole) {
   EXPECT_EQ(count(out, caps_.cnorm), 1u) << out;
   // Cleared in the blue of the blanks: nothing else to draw.
   EXPECT_EQ(count(out, " "), 0u) << out;
+}
+
+// An entry with synchronized output, compiled into a terminfo directory of the
+// test's own: each update is one synchronized frame, and no update sends nothing.
+TEST(RendererSync, EachUpdateIsOneSynchronizedFrame) {
+  std::string dir = (std::filesystem::temp_directory_path() / "ira60-sync-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string source = dir + "/entry.src";
+  std::ofstream(source) << "ira60-sync|xterm-256color with synchronized output,\n"
+                           "\tSync=\\E[?2026%?%p1%{1}%-%tl%eh%;,\n\tuse=xterm-256color,\n";
+  const std::string tic = "tic -x -o '" + dir + "' '" + source + "'";
+  ASSERT_EQ(std::system(tic.c_str()), 0) << tic;
+  setenv("TERMINFO", dir.c_str(), 1);
+  const auto entry = Terminfo::load("ira60-sync", STDOUT_FILENO);
+  unsetenv("TERMINFO");
+  std::filesystem::remove_all(dir);
+  ASSERT_NE(entry, nullptr);
+  const TerminalCaps caps = load_caps(*entry);
+  // The same updates on the entry it is built on, which lacks Sync.
+  const auto plain_entry = Terminfo::load("xterm-256color", STDOUT_FILENO);
+  ASSERT_NE(plain_entry, nullptr);
+  const TerminalCaps plain_caps = load_caps(*plain_entry);
+  Renderer renderer(caps, 25, 80), plain(plain_caps, 25, 80);
+
+  const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
+  for (Renderer* r : {&renderer, &plain}) r->set_cursor(5, 10, true);
+  EXPECT_EQ(renderer.render(), begin + plain.render() + end);
+  for (Renderer* r : {&renderer, &plain}) {
+    r->put(5, 10, text_cell(U'4', Pen{7, 4, 0}));
+    r->set_cursor(5, 11, true);
+  }
+  EXPECT_EQ(renderer.render(), begin + plain.render() + end);
+  EXPECT_EQ(renderer.render(), "");
 }
 
 // Two entries open at once each answer for themselves, delays taken out.

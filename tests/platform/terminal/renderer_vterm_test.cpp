@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -91,10 +92,130 @@ std::string printable(const std::string& bytes) {
   return out;
 }
 
+// What libvterm does not emulate, watched on a second copy of its state fed the
+// same bytes: a terminal without bce erases in its default colours, so a cell
+// erased in a colour must be drawn afterwards; one with am but without xenl
+// scrolls when the bottom-right cell is written; one without msgr garbles a move
+// made with attributes on. The first such fault is kept.
+class Watcher {
+ public:
+  Watcher(int rows, int cols, const TerminalCaps& caps)
+      : rows_(rows),
+        cols_(cols),
+        caps_(caps),
+        vt_(vterm_new(rows, cols)),
+        erased_in_colour_(static_cast<std::size_t>(rows * cols), false) {
+    vterm_set_utf8(vt_, 1);
+    state_ = vterm_obtain_state(vt_);
+    callbacks_.putglyph = [](VTermGlyphInfo* info, VTermPos pos, void* user) {
+      static_cast<Watcher*>(user)->glyph(pos, info->width);
+      return 1;
+    };
+    callbacks_.movecursor = [](VTermPos pos, VTermPos, int, void* user) {
+      static_cast<Watcher*>(user)->moved(pos);
+      return 1;
+    };
+    callbacks_.scrollrect = [](VTermRect, int downward, int, void* user) {
+      if (downward != 0) static_cast<Watcher*>(user)->fault("the screen scrolled");
+      return 0;  // moved and erased through the two callbacks below
+    };
+    callbacks_.moverect = [](VTermRect dest, VTermRect src, void* user) {
+      static_cast<Watcher*>(user)->move_rect(dest, src);
+      return 1;
+    };
+    callbacks_.erase = [](VTermRect rect, int, void* user) {
+      static_cast<Watcher*>(user)->erase(rect);
+      return 1;
+    };
+    vterm_state_set_callbacks(state_, &callbacks_, this);
+    vterm_state_reset(state_, 1);
+  }
+  ~Watcher() { vterm_free(vt_); }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // The first fault so far, or a cell still showing an erase in colour; empty when none.
+  std::string fault() const {
+    if (!fault_.empty()) return fault_;
+    if (caps_.bce) return {};
+    for (std::size_t i = 0; i < erased_in_colour_.size(); ++i) {
+      if (erased_in_colour_[i]) {
+        return "cell (" + std::to_string(i / static_cast<std::size_t>(cols_)) + ", " +
+               std::to_string(i % static_cast<std::size_t>(cols_)) +
+               ") was erased in a colour: without bce the terminal shows its default there";
+      }
+    }
+    return {};
+  }
+
+ private:
+  void fault(const std::string& what) {
+    if (fault_.empty()) fault_ = what;
+  }
+  void glyph(VTermPos pos, int width) {
+    for (int c = pos.col; c < pos.col + width && c < cols_; ++c) cell(pos.row, c) = false;
+    if (caps_.am && !caps_.xenl && pos.row == rows_ - 1 && pos.col + width >= cols_) {
+      fault("the bottom-right cell was written: with am and without xenl the screen scrolls");
+    }
+    // Where the cursor stands after the glyph (at the last column it stays).
+    after_glyph_ = VTermPos{pos.row, std::min(pos.col + width, cols_ - 1)};
+    glyph_pending_ = true;
+  }
+  void moved(VTermPos pos) {
+    const bool after_text =
+        glyph_pending_ && pos.row == after_glyph_.row && pos.col == after_glyph_.col;
+    glyph_pending_ = false;
+    if (after_text || caps_.msgr) return;
+    for (const VTermAttr attr :
+         {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
+      VTermValue value{};
+      vterm_state_get_penattr(state_, attr, &value);
+      if (attr == VTERM_ATTR_UNDERLINE ? value.number != 0 : value.boolean != 0) {
+        fault("the cursor was moved to (" + std::to_string(pos.row) + ", " +
+              std::to_string(pos.col) + ") with attributes on: the entry lacks msgr");
+        return;
+      }
+    }
+  }
+  void erase(VTermRect rect) {
+    VTermValue bg{};
+    vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &bg);
+    const bool in_colour = !VTERM_COLOR_IS_DEFAULT_BG(&bg.color);
+    for (int r = rect.start_row; r < rect.end_row; ++r) {
+      for (int c = rect.start_col; c < rect.end_col; ++c) cell(r, c) = in_colour;
+    }
+  }
+  void move_rect(VTermRect dest, VTermRect src) {
+    const std::vector<bool> before = erased_in_colour_;
+    for (int r = 0; r < dest.end_row - dest.start_row; ++r) {
+      for (int c = 0; c < dest.end_col - dest.start_col; ++c) {
+        cell(dest.start_row + r, dest.start_col + c) =
+            before[static_cast<std::size_t>((src.start_row + r) * cols_ + src.start_col + c)];
+      }
+    }
+  }
+  std::vector<bool>::reference cell(int row, int col) {
+    return erased_in_colour_[static_cast<std::size_t>(row * cols_ + col)];
+  }
+
+  int rows_, cols_;
+  const TerminalCaps& caps_;
+  VTerm* vt_;
+  VTermState* state_;
+  VTermStateCallbacks callbacks_{};
+  std::vector<bool> erased_in_colour_;
+  VTermPos after_glyph_{};
+  bool glyph_pending_ = false;
+  std::string fault_;
+};
+
 // libvterm's screen, fed bytes as a terminal would be.
 class Emulator {
  public:
-  Emulator(int rows, int cols) : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)) {
+  Emulator(int rows, int cols, const TerminalCaps& caps)
+      : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)), watcher_(rows, cols, caps) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
@@ -110,12 +231,17 @@ class Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void feed(const std::string& bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    watcher_.feed(bytes);
+  }
 
-  // The first cell (or the cursor) that differs from what was asked for, in words;
+  // What a real terminal of the entry would have done wrong, else the first cell
+  // (or the cursor) that differs from what was asked for, in words;
   // empty when the screen shows it all.
   std::string difference(const std::vector<Cell>& want, int cursor_row, int cursor_col,
                          bool cursor_visible, const TerminalCaps& caps) const {
+    if (std::string fault = watcher_.fault(); !fault.empty()) return fault;
     for (int row = 0; row < rows_; ++row) {
       for (int col = 0; col < cols_; ++col) {
         const Cell& w = want[static_cast<std::size_t>(row * cols_ + col)];
@@ -124,14 +250,15 @@ class Emulator {
         const char32_t glyph = w.acs ? dec_graphic(w.text[0]) : decode_utf8(w);
         const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
         const bool blank = glyph == U' ' && (w.pen.attrs & (Pen::kReverse | Pen::kUnderline)) == 0;
-        // A blank shows only its background.
+        // A blank shows only its background: neither reversed nor underlined.
         const bool same =
             shown == glyph && same_colour(got.bg, w.pen.bg, false) &&
-            (blank || (same_colour(got.fg, w.pen.fg, true) &&
-                       got.attrs.bold == ((w.pen.attrs & Pen::kBold) != 0) &&
-                       got.attrs.blink == ((w.pen.attrs & Pen::kBlink) != 0) &&
-                       got.attrs.reverse == ((w.pen.attrs & Pen::kReverse) != 0) &&
-                       (got.attrs.underline != 0) == ((w.pen.attrs & Pen::kUnderline) != 0)));
+            (blank ? got.attrs.reverse == 0 && got.attrs.underline == 0
+                   : (same_colour(got.fg, w.pen.fg, true) &&
+                      got.attrs.bold == ((w.pen.attrs & Pen::kBold) != 0) &&
+                      got.attrs.blink == ((w.pen.attrs & Pen::kBlink) != 0) &&
+                      got.attrs.reverse == ((w.pen.attrs & Pen::kReverse) != 0) &&
+                      (got.attrs.underline != 0) == ((w.pen.attrs & Pen::kUnderline) != 0)));
         if (!same) {
           return "cell (" + std::to_string(row) + ", " + std::to_string(col) + "): want U+" +
                  hex(glyph) + " fg " + std::to_string(w.pen.fg) + " bg " +
@@ -185,6 +312,7 @@ class Emulator {
   VTerm* vt_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
+  Watcher watcher_;
   bool cursor_visible_ = true;
   int cursor_shape_ = 0;
 };
@@ -267,7 +395,7 @@ TEST_P(RendererVterm, CalculatorFramesShowAsPresented) {
   };
   for (const Layout layout : {Layout{kRows, kCols, 0, 0}, Layout{kRows + 3, kCols + 5, 1, 2}}) {
     Renderer renderer(caps_, layout.rows, layout.cols);
-    Emulator vt(layout.rows, layout.cols);
+    Emulator vt(layout.rows, layout.cols, caps_);
     vt.feed(start_);
     std::vector<Cell> want(static_cast<std::size_t>(layout.rows * layout.cols), Cell{});
     for (std::size_t f = 0; f < frames.size(); ++f) {
@@ -337,7 +465,7 @@ TEST_P(RendererVterm, RandomFramesShowAsGiven) {
     };
 
     Renderer renderer(caps_, rows, cols);
-    Emulator vt(rows, cols);
+    Emulator vt(rows, cols, caps_);
     vt.feed(start_);
     std::vector<Cell> want(static_cast<std::size_t>(rows * cols), Cell{});
     auto put = [&](int row, int col, const Cell& cell) {
@@ -381,7 +509,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Variant{"xterm-256color", true}, Variant{"xterm-256color", false},
                       Variant{"tmux-256color", true}, Variant{"tmux-256color", false},
                       Variant{"screen", true}, Variant{"screen", false}, Variant{"linux", true},
-                      Variant{"linux", false}, Variant{"vt100", true}, Variant{"vt100", false}),
+                      Variant{"linux", false}, Variant{"vt100", true}, Variant{"vt100", false},
+                      // am without xenl; and without msgr or colours. Their line-drawing
+                      // sets are the PC's own bytes, which the emulator does not show.
+                      Variant{"ansi", true}, Variant{"mach-gnu", true}),
     variant_name);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -49,14 +50,19 @@ class CellBuffer {
     const auto i = index(row, col);
     bytes_[i] = ch;
     bytes_[i + 1] = attr;
+    changed_rows_ |= std::uint32_t{1} << row;
     if (trace_) trace_->push_back({row, col, ch, attr});
   }
   // Writes only the attribute byte of a cell; the position must be on the screen.
   void put_attr(int row, int col, std::uint8_t attr) {
     assert(on_screen(row, col));
     bytes_[index(row, col) + 1] = attr;
+    changed_rows_ |= std::uint32_t{1} << row;
     if (trace_) trace_->push_back({row, col, -1, attr});
   }
+
+  // The rows written since the last call (bit r for row r; all at first).
+  std::uint32_t take_changed_rows() { return std::exchange(changed_rows_, 0); }
 
   const std::array<std::uint8_t, platform::kCellBytes>& bytes() const { return bytes_; }
 
@@ -69,6 +75,7 @@ class CellBuffer {
   }
   std::array<std::uint8_t, platform::kCellBytes> bytes_;
   std::vector<Write>* trace_ = nullptr;
+  std::uint32_t changed_rows_ = platform::kAllRows;
 };
 
 }  // namespace ira::console

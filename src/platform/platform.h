@@ -17,6 +17,9 @@ inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
 inline constexpr std::size_t kCellBytes = std::size_t{2} * kRows * kCols;  // 4000
 
+// Every row of the screen, as a set of rows (bit r for row r).
+inline constexpr std::uint32_t kAllRows = (std::uint32_t{1} << kRows) - 1;
+
 // What the console hands the display each time the program waits.
 struct Frame {
   std::span<const std::uint8_t, kCellBytes> cells;  // character byte, attribute byte per cell
@@ -24,6 +27,9 @@ struct Frame {
   int cursor_col = 0;
   bool cursor_visible = true;
   std::uint8_t border = 0;  // display border colour, 0 to 15
+  // The rows written since the previous frame (bit r for row r): the other rows
+  // hold what that frame held.
+  std::uint32_t changed_rows = kAllRows;
 };
 
 // The text display. Nothing is shown until present() is called.

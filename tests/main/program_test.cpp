@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "harness.h"
 #include "main/texts.h"
 
@@ -44,6 +46,33 @@ TEST(Program, FirstPaintOfTheEntryScreen) {
   });
   EXPECT_EQ(r.run(), ProgramRun::End::kScriptEnded);
   EXPECT_TRUE(checked);
+}
+
+// Every row that differs from the frame before is among the rows the frame
+// names as written, through editing, the printer box with its shadow opening and
+// closing, a new pass and the exit: a display may look at those rows alone.
+TEST(Program, FramesNameEveryRowTheyChange) {
+  ProgramRun r;
+  r.vp.display.set_recording(true);
+  r.vp.printer.set_status(0x10);  // not ready: the readiness box opens
+  r.vp.keyboard.type("5").key(console::key::kBackspace).key(kEnter);
+  type_worked_example(r);
+  r.vp.keyboard.type("p").key(kEscape).key(kEnter).key(kEnter).type("40").type("e");
+  r.run();
+  const auto& frames = r.vp.display.frames();
+  ASSERT_GT(frames.size(), 20u);
+  EXPECT_EQ(frames[0].changed_rows, platform::kAllRows);
+  for (std::size_t f = 1; f < frames.size(); ++f) {
+    for (int row = 0; row < platform::kRows; ++row) {
+      const auto at = frames[f].cells.begin() + 2 * platform::kCols * row;
+      const bool differs =
+          !std::equal(at, at + 2 * platform::kCols,
+                      frames[f - 1].cells.begin() + (at - frames[f].cells.begin()));
+      if (differs) {
+        EXPECT_NE(frames[f].changed_rows >> row & 1U, 0U) << "frame " << f << ", row " << row;
+      }
+    }
+  }
 }
 
 TEST(Program, WorkedExampleShowsTheTotalAndExitClearsTheScreen) {

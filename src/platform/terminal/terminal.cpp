@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -163,7 +164,33 @@ bool Terminal::is_colour() const {
 }
 
 void Terminal::present(const Frame& frame) {
-  std::copy(frame.cells.begin(), frame.cells.end(), current_.begin());
+  // Only the rows the console wrote can differ; of those, the cells that do are
+  // kept for the renderer, compared four at a time. Before a whole repaint there
+  // is nothing to keep.
+  constexpr std::size_t kRowBytes = 2 * kCols;
+  const bool keep = have_frame_ && shown_valid_;
+  const std::uint32_t rows = have_frame_ ? frame.changed_rows : kAllRows;
+  for (std::uint32_t left = rows & kAllRows; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    const std::size_t start = static_cast<std::size_t>(row) * kRowBytes;
+    if (std::memcmp(&frame.cells[start], &current_[start], kRowBytes) == 0) continue;
+    for (std::size_t at = start; at < start + kRowBytes; at += 8) {
+      std::uint64_t now, before;
+      std::memcpy(&now, &frame.cells[at], 8);
+      std::memcpy(&before, &current_[at], 8);
+      if (now == before) continue;
+      for (std::size_t cell = at; keep && cell < at + 8; cell += 2) {
+        if (frame.cells[cell] != current_[cell] || frame.cells[cell + 1] != current_[cell + 1]) {
+          pending_.push_back(static_cast<std::uint16_t>(cell / 2));
+        }
+      }
+      std::memcpy(&current_[at], &now, 8);
+    }
+    if (row == kRows - 1) {
+      last_row_empty_ =
+          shows_nothing(std::span<const std::uint8_t>(&current_[start], kRowBytes), styles_);
+    }
+  }
   cursor_row_ = std::clamp(frame.cursor_row, 0, kRows - 1);
   cursor_col_ = std::clamp(frame.cursor_col, 0, kCols - 1);
   cursor_visible_ = frame.cursor_visible;
@@ -308,15 +335,16 @@ void Terminal::invalidate() {
 
 void Terminal::update_placement() {
   const bool cursor_on_last_row = cursor_visible_ && cursor_row_ == kRows - 1;
-  const std::span<const std::uint8_t> last_row(&current_[2 * (kRows - 1) * kCols], 2 * kCols);
-  const Placement placement =
-      place_screen(rows_, cols_, !cursor_on_last_row && shows_nothing(last_row, styles_));
+  const Placement placement = place_screen(rows_, cols_, !cursor_on_last_row && last_row_empty_);
   if (placement == placement_) return;
   placement_ = placement;
   invalidate();
 }
 
 void Terminal::refresh_screen() {
+  // Cells left over from frames not drawn (a screen too small, no frame yet) are
+  // drawn by the whole repaint that follows them.
+  if (!placement_.fits || !have_frame_ || !shown_valid_) pending_.clear();
   if (!placement_.fits) {
     if (!notice_shown_) {
       compose_notice();
@@ -328,20 +356,18 @@ void Terminal::refresh_screen() {
   if (!have_frame_) return;
   const bool full = !shown_valid_;
   if (full || shown_border_ != border_) compose_margin();
-  constexpr std::size_t kRowBytes = 2 * kCols;
-  for (int row = 0; row < placement_.rows; ++row) {
-    const std::size_t start = static_cast<std::size_t>(row) * kRowBytes;
-    // Most rows are unchanged between two waits: compare them whole first.
-    if (!full && std::memcmp(&current_[start], &shown_[start], kRowBytes) == 0) continue;
-    for (int col = 0; col < kCols; ++col) {
-      const std::size_t at = start + static_cast<std::size_t>(2 * col);
-      if (full || current_[at] != shown_[at] || current_[at + 1] != shown_[at + 1]) {
-        renderer_->put(placement_.top + row, placement_.left + col,
-                       table_->cell(current_[at], current_[at + 1]));
-      }
-    }
+  auto put = [this](int index) {
+    const int row = index / kCols;
+    if (row >= placement_.rows) return;  // a last row that does not fit shows nothing
+    const auto at = static_cast<std::size_t>(2 * index);
+    renderer_->put(placement_.top + row, placement_.left + index % kCols,
+                   table_->cell(current_[at], current_[at + 1]));
+  };
+  if (full) {
+    for (int index = 0; index < kRows * kCols; ++index) put(index);
   }
-  shown_ = current_;
+  for (const std::uint16_t index : pending_) put(index);
+  pending_.clear();
   shown_valid_ = true;
   shown_border_ = border_;
   renderer_->set_cursor(placement_.top + std::min(cursor_row_, placement_.rows - 1),

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/terminal/colours.h"
@@ -102,9 +103,12 @@ class Terminal final : public Display, public Keyboard, public Clock {
   int cols_ = 0;
   Placement placement_{};
 
-  // The frame the console presented last, and what the terminal shows of it.
+  // The frame the console presented last (the renderer holds what the terminal
+  // shows), the cells that changed in it since they were last handed to the
+  // renderer (indices of cells), and whether its last row shows nothing.
   std::array<std::uint8_t, kCellBytes> current_{};
-  std::array<std::uint8_t, kCellBytes> shown_{};
+  std::vector<std::uint16_t> pending_;
+  bool last_row_empty_ = true;
   bool have_frame_ = false;
   bool shown_valid_ = false;  // false: everything is drawn again
   bool notice_shown_ = false;

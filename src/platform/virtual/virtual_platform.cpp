@@ -12,6 +12,7 @@ void VirtualDisplay::present(const Frame& frame) {
   f.cursor_col = frame.cursor_col;
   f.cursor_visible = frame.cursor_visible;
   f.border = frame.border;
+  f.changed_rows = frame.changed_rows;
   if (recording_) frames_.push_back(f);
   last_ = f;
 }

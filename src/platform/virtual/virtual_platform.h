@@ -47,6 +47,7 @@ struct PresentedFrame {
   int cursor_row, cursor_col;
   bool cursor_visible;
   std::uint8_t border;
+  std::uint32_t changed_rows;  // as the console named them
 };
 
 class VirtualDisplay final : public Display {

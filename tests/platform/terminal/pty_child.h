@@ -18,13 +18,13 @@ struct PtyChild {
   int master = -1;  // the parent's side of the pty
 };
 
-// Forks a child whose standard input and output are a new 80 x 25 pty (standard
-// error goes to /dev/null) and whose TERM is xterm-256color.
-inline PtyChild fork_on_pty() {
+// Forks a child whose standard input and output are a new pty of 80 columns and
+// `rows` rows (standard error goes to /dev/null) and whose TERM is xterm-256color.
+inline PtyChild fork_on_pty(unsigned short rows = 25) {
   PtyChild child;
   int slave = -1;
   winsize size{};
-  size.ws_row = 25;
+  size.ws_row = rows;
   size.ws_col = 80;
   if (openpty(&child.master, &slave, nullptr, nullptr, &size) != 0) return child;
   child.pid = fork();

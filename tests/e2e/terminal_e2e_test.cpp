@@ -374,6 +374,98 @@ TEST(AlternateScreenIgnoredE2E, TheLastScreenStays) {
   EXPECT_TRUE(contains(rows[19], "Total Value of IRA at Age 60: $ ****259,288.05")) << rows[19];
 }
 
+// ---- Eight colours: the fields' yellow on brown, one colour there, shows as
+// black on brown, whatever the terminal does with bold.
+
+class EightColoursE2E : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EightColoursE2E, FieldValuesStandOutFromTheirBackground) {
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.term = GetParam();
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s)) << s.row(19);
+  const auto cells = shown_cells(s.screen(true));
+  struct Field {
+    int row;
+    std::string value;
+  };
+  for (const Field& f :
+       {Field{6, "2,000"}, Field{15, "8.0"}, Field{16, "30"}, Field{19, "****259,288.05"}}) {
+    const int col = column_of(s.row(f.row), f.value);
+    ASSERT_GE(col, 0) << s.row(f.row);
+    for (int c = col; c < col + static_cast<int>(f.value.size()); ++c) {
+      const ShownCell& cell = cells[static_cast<std::size_t>(f.row)][static_cast<std::size_t>(c)];
+      EXPECT_EQ(cell, (ShownCell{std::string(1, f.value[static_cast<std::size_t>(c - col)]), 0, 3}))
+          << "row " << f.row << ", column " << c;
+    }
+  }
+  // The text around them keeps its white on blue.
+  EXPECT_EQ(cells[5][20], (ShownCell{"T", 7, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, EightColoursE2E,
+                         ::testing::Values("xterm", "linux", "screen", "ansi", "rxvt"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// ---- The same cells, however few the bytes: the entry screen, the worked
+// example's result and the printer box as an earlier build drew them (captures
+// with escapes in tests/e2e/fixtures, one set per TERM), cell by cell: glyph, the
+// line-drawing set read as its glyph, colours; cells past a row's end are blanks
+// in the default colours.
+
+std::vector<std::vector<ShownCell>> full_rows(const std::vector<std::string>& capture) {
+  auto rows = shown_cells(capture);
+  rows.resize(25);
+  for (auto& row : rows) row.resize(80, ShownCell{" ", -1, -1});
+  return rows;
+}
+
+std::vector<std::string> fixture_rows(const std::string& name) {
+  std::ifstream in(std::string(IRA60_SOURCE_DIR) + "/tests/e2e/fixtures/" + name);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+class SameCellsE2E : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SameCellsE2E, ScreensShowTheSameCellsAsBefore) {
+  const std::string term = GetParam();
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.term = term;
+  TmuxSession s(options);
+  ASSERT_TRUE(s.wait_for_text("Assuming That $  2,000"));
+  struct Screen {
+    std::string fixture;
+    std::vector<std::vector<ShownCell>> shown;
+  };
+  std::vector<Screen> screens;
+  screens.push_back({"first_paint", full_rows(s.screen(true))});
+  ASSERT_TRUE(enter_worked_example(s)) << s.row(19);
+  screens.push_back({"worked_example", full_rows(s.screen(true))});
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << s.row(9);
+  screens.push_back({"printer_box", full_rows(s.screen(true))});
+  for (const Screen& screen : screens) {
+    const std::string name = screen.fixture + "." + term + ".txt";
+    const auto fixture = fixture_rows(name);
+    ASSERT_EQ(fixture.size(), 25u) << name;
+    const auto want = full_rows(fixture);
+    for (std::size_t r = 0; r < want.size(); ++r) {
+      EXPECT_EQ(screen.shown[r], want[r]) << name << ", row " << r;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, SameCellsE2E, ::testing::Values("tmux-256color", "xterm-256color"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
 // ---- Stopped and continued: the modes are set again and the screen repainted.
 
 // The process state letter from /proc (R, S, T for stopped, ...).

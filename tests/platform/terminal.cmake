@@ -19,5 +19,5 @@ list(APPEND PLATFORM_TEST_LIBS ira_platform_terminal)
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 add_executable(renderer_vterm_tests terminal/renderer_vterm_test.cpp)
 target_link_libraries(renderer_vterm_tests PRIVATE ira_platform_terminal ira_main ira_screenlib
-                      ira_platform_virtual PkgConfig::VTERM GTest::gtest_main)
+                      ira_platform_virtual PkgConfig::VTERM ira_test_main)
 gtest_discover_tests(renderer_vterm_tests DISCOVERY_TIMEOUT 30)

@@ -58,11 +58,7 @@ bool Program::pass() {
   con_.fields().edit_fields();
   con_.fields().discard_fields();
 
-  if (s.BASE == 0) {
-    s.BYPASS = 1;
-    s.BASE = 2000;
-    return true;
-  }
+  if (apply_zero_contribution(s)) return true;
 
   con_.output().write_text(15, 20, "Enter Yearly Intrest Rate:   ");
   con_.fields().create_field(&s.YEARINT, std::string(kRatePicture));
@@ -132,33 +128,18 @@ void Program::print_pages() {
   con_.output().write_text(17, 10, std::string(59, '*'));
   con_.output().write_text(18, 1, " ");
 
-  s.YEARCMPT = 60 - s.AGEBGN;
-  s.LINESP = s.YEARCMPT;
-  s.MNTHLP = 12;
-  s.INVEST = s.BASE;
-  s.BASED = s.BASE;
-  s.MINT = s.YEARINT * 0.01 / 12;
-  while (s.YEARCMPT > 0) {
+  report_years(s, [this](const State& year) {
     con_.keyboard().poll();
-    compound_year(s);
-    s.YEARCMPT = s.YEARCMPT - 1;
-    s.TOTVAL = s.INVEST;
-    s.AGEBGN = s.AGEBGN + 1;
-
-    const int row = con_.printer().printer_row() + (s.LINESP > 22 ? 1 : 2);
-    con_.output().write_text(row, 10, "At Age " + console::number_to_text(s.AGEBGN, 2, 0) + ", $");
+    const int row = con_.printer().printer_row() + (year.LINESP > 22 ? 1 : 2);
+    con_.output().write_text(row, 10,
+                             "At Age " + console::number_to_text(year.AGEBGN, 2, 0) + ", $");
     con_.output().position(con_.printer().printer_row(), 23);
-    con_.output().write(Value{console::Number{s.BASED}}, "99,999");
+    con_.output().write(Value{console::Number{year.BASED}}, "99,999");
     con_.output().write_text(con_.printer().printer_row(), 30, "Was invested. TOTAL Return is $");
     con_.output().position(con_.printer().printer_row(), 62);
-    con_.output().write(Value{console::Number{s.TOTVAL}}, "***,***,***.**");
+    con_.output().write(Value{console::Number{year.TOTVAL}}, "***,***,***.**");
     con_.output().write_text(con_.printer().printer_row(), 76, " .");
-
-    if (s.BYPASS == 0) {
-      s.BASED = s.BASED + s.BASE;
-      s.INVEST = s.INVEST + s.BASE;
-    }
-  }
+  });
   con_.printer().eject();
   con_.printer().route_to_screen();
 }

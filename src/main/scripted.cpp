@@ -36,10 +36,6 @@ class NoFiles final : public platform::Files {
   platform::ReadResult read_all(const std::string&, std::size_t) override { return 2; }  // ENOENT
 };
 
-bool is_placeholder(char c) {
-  return c == '9' || c == '#' || c == '$' || c == '*';
-}
-
 }  // namespace
 
 std::optional<double> field_value(std::string_view text, std::string_view picture) {
@@ -47,7 +43,7 @@ std::optional<double> field_value(std::string_view text, std::string_view pictur
   int before = 0;
   int after = 0;
   for (std::size_t i = 0; i < picture.size(); ++i) {
-    if (is_placeholder(picture[i]))
+    if (console::is_number_placeholder(picture[i]))
       ++(point != std::string_view::npos && i > point ? after : before);
   }
   // A sign takes a place of its own, as when it is typed into the field.
@@ -74,16 +70,16 @@ State state_for(const Inputs& inputs) {
   s.AGEBGN = inputs.age;
   s.BASE = inputs.contribution;
   if (inputs.single_deposit) s.BYPASS = 1;
-  if (s.BASE == 0) {
-    s.BYPASS = 1;
-    s.BASE = 2000;
-  }
+  apply_zero_contribution(s);
   return s;
 }
 
 std::string total_text(const Inputs& inputs) {
-  const State s = project(state_for(inputs));
-  std::string text = console::number_to_text(s.TOTVAL, 255, 2);
+  return amount_text(project(state_for(inputs)).TOTVAL);
+}
+
+std::string amount_text(double amount) {
+  std::string text = console::number_to_text(amount, 255, 2);
   text.erase(0, text.find_first_not_of(' '));
   return text;
 }

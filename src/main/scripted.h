@@ -15,8 +15,8 @@ namespace ira::main {
 struct Inputs {
   double rate = 0;
   double age = 0;
-  double contribution = 2000;
-  bool single_deposit = false;  // no yearly contributions, as after a contribution of 0
+  double contribution = State{}.BASE;  // 2,000, as on the screen
+  bool single_deposit = false;         // no yearly contributions, as after a contribution of 0
 };
 
 // The number an entry field with `picture` holds when `text` is typed into it;
@@ -31,6 +31,9 @@ State state_for(const Inputs& inputs);
 
 // The projected total as a plain number with two decimals ("259288.05").
 std::string total_text(const Inputs& inputs);
+
+// An amount as a script reads it: two decimals, a point, no separators.
+std::string amount_text(double amount);
 
 // Prints the report of the P choice for the inputs to `printer`, with no screen
 // and no keyboard. False when the printer failed while it was written.

@@ -7,35 +7,14 @@
 
 namespace ira::main {
 
-std::string amount_text(double amount) {
-  std::string text = console::number_to_text(amount, 255, 2);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
-
 std::vector<YearRow> yearly_rows(const Inputs& inputs) {
-  // The printed report's loop: the value after each year's twelve months, then the
-  // next deposit unless it was a single one.
   State s = state_for(inputs);
   std::vector<YearRow> rows;
-  s.YEARCMPT = 60 - s.AGEBGN;
-  s.MNTHLP = 12;
-  s.INVEST = s.BASE;
-  s.BASED = s.BASE;
-  s.MINT = s.YEARINT * 0.01 / 12;
-  while (s.YEARCMPT > 0) {
-    compound_year(s);
-    s.YEARCMPT = s.YEARCMPT - 1;
-    s.TOTVAL = s.INVEST;
-    s.AGEBGN = s.AGEBGN + 1;
+  report_years(s, [&rows](const State& year) {
     // The amounts as the report prints them (rounded half up at the cents), as numbers.
-    rows.push_back({static_cast<int>(s.AGEBGN), console::text_to_number(amount_text(s.BASED)),
-                    console::text_to_number(amount_text(s.TOTVAL))});
-    if (s.BYPASS == 0) {
-      s.BASED = s.BASED + s.BASE;
-      s.INVEST = s.INVEST + s.BASE;
-    }
-  }
+    rows.push_back({static_cast<int>(year.AGEBGN), console::text_to_number(amount_text(year.BASED)),
+                    console::text_to_number(amount_text(year.TOTVAL))});
+  });
   return rows;
 }
 

@@ -25,7 +25,4 @@ std::string table_csv(const Inputs& inputs);
 // The inputs, the total and the rows as a JSON object, ending in a newline.
 std::string table_json(const Inputs& inputs);
 
-// An amount as the table writes it: two decimals, a point, no separators.
-std::string amount_text(double amount);
-
 }  // namespace ira::main

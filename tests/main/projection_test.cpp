@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace ira::main {
 namespace {
 
@@ -22,6 +26,30 @@ TEST(Projection, WorkedExamplesToTheLastDigit) {
     const State r = project(s);
     EXPECT_EQ(r.TOTVAL, c.total) << c.rate << " " << c.age << " " << c.base << " " << c.bypass;
     EXPECT_EQ(r.YEARCMPT, 0);
+  }
+}
+
+TEST(Projection, TheReportsYearsEndAtTheProjectedTotal) {
+  const struct {
+    double rate, age, base, bypass;
+  } cases[] = {{8.0, 30, 2000, 0}, {8.0, 30, 2000, 1}, {5.5, 59, 1500, 0}, {8.0, 60, 2000, 0}};
+  for (const auto& c : cases) {
+    State s;
+    s.YEARINT = c.rate;
+    s.AGEBGN = c.age;
+    s.BASE = c.base;
+    s.BYPASS = c.bypass;
+    const State projected = project(s);
+    std::vector<State> years;
+    report_years(s, [&years](const State& year) { years.push_back(year); });
+    const std::string inputs = "rate " + std::to_string(c.rate) + ", age " + std::to_string(c.age) +
+                               ", bypass " + std::to_string(c.bypass);
+    ASSERT_EQ(years.size(), static_cast<std::size_t>(std::max(0.0, 60 - c.age))) << inputs;
+    if (years.empty()) continue;
+    EXPECT_EQ(round_cents(years.back().TOTVAL), projected.TOTVAL) << inputs;
+    EXPECT_EQ(years.back().AGEBGN, 60) << inputs;
+    const double deposits = c.bypass != 0 ? 1 : static_cast<double>(years.size());
+    EXPECT_EQ(years.back().BASED, deposits * c.base) << inputs;
   }
 }
 

@@ -2,7 +2,6 @@
 #include "console/screen.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace ira::console {
 
@@ -13,15 +12,6 @@ constexpr int kLastCol = CellBuffer::kLastCol;
 
 constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
-
-// The whole part of a numeric argument, or `fallback` when it is not a number.
-int whole_or(const Value& v, int fallback) {
-  if (!is_number(v)) return fallback;
-  const double d = std::get<Number>(v).value;
-  if (!(d > -1e9 && d < 1e9)) return d > 0 ? 1'000'000'000 : -1'000'000'000;
-  return static_cast<int>(std::trunc(d));
-}
-
 }  // namespace
 
 Screen::Screen(platform::Display& display)
@@ -99,10 +89,11 @@ void Screen::draw_frame(int top, int left, int bottom, int right, FrameStyle sty
 
 std::string Screen::SAVESCREEN(const Value& top_v, const Value& left_v, const Value& bottom_v,
                                const Value& right_v) {
-  const int top = std::clamp(whole_or(top_v, 0), 0, kLastRow);
-  const int left = std::clamp(whole_or(left_v, 0), 0, kLastCol);
-  const int bottom = std::clamp(whole_or(bottom_v, kLastRow), top, kLastRow);
-  const int right = std::clamp(whole_or(right_v, kLastCol), left, kLastCol);
+  // Each corner is taken whole and then kept on the screen.
+  const int top = std::clamp(whole_part_or(top_v, 0), 0, kLastRow);
+  const int left = std::clamp(whole_part_or(left_v, 0), 0, kLastCol);
+  const int bottom = std::clamp(whole_part_or(bottom_v, kLastRow), top, kLastRow);
+  const int right = std::clamp(whole_part_or(right_v, kLastCol), left, kLastCol);
   std::string region;
   region.reserve(std::size_t{2} * static_cast<std::size_t>(right - left + 1) *
                  static_cast<std::size_t>(bottom - top + 1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <variant>
 
@@ -41,6 +42,25 @@ inline bool has_value(const Value& v) {
 inline double number_or_zero(const Value& v) {
   const auto* n = std::get_if<Number>(&v);
   return n ? n->value : 0.0;
+}
+
+// Whole numbers taken from values stay within this bound: far outside the screen,
+// yet small enough that coordinate sums and products cannot overflow.
+inline constexpr int kWholeLimit = 1'000'000'000;
+
+// The whole part of a number (fraction dropped), bounded to +-kWholeLimit; 0 for
+// NaN. Callers that need a narrower range (a screen position) clamp the result.
+inline int whole_part(double d) {
+  if (std::isnan(d)) return 0;
+  if (d >= kWholeLimit) return kWholeLimit;
+  if (d <= -kWholeLimit) return -kWholeLimit;
+  return static_cast<int>(std::trunc(d));
+}
+
+// The whole part of a numeric value, or `fallback` when it is not a number.
+inline int whole_part_or(const Value& v, int fallback) {
+  const auto* n = std::get_if<Number>(&v);
+  return n ? whole_part(n->value) : fallback;
 }
 
 }  // namespace ira::console

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "console/value.h"
@@ -9,9 +8,7 @@
 // How the library's procedures read their numeric arguments.
 namespace ira::screenlib {
 
-// Whole numbers are kept within this bound: far outside the screen, yet small
-// enough that coordinate sums and products cannot overflow.
-inline constexpr int kWholeLimit = 1'000'000'000;
+using console::kWholeLimit;
 
 // Bounds a whole number to +-kWholeLimit.
 inline int bounded(int n) {
@@ -20,15 +17,12 @@ inline int bounded(int n) {
 
 // The whole part of a number (fraction dropped), bounded; 0 for NaN.
 inline int whole(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= kWholeLimit) return kWholeLimit;
-  if (d <= -kWholeLimit) return -kWholeLimit;
-  return static_cast<int>(std::trunc(d));
+  return console::whole_part(d);
 }
 
 // The whole part of a numeric argument; an argument that is not a number counts as 0.
 inline int whole(const console::Value& v) {
-  return whole(console::number_or_zero(v));
+  return console::whole_part_or(v, 0);
 }
 
 // The low 8 bits of a number, as an attribute byte.

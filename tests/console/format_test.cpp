@@ -278,5 +278,28 @@ TEST(PictureTest, ValueWithAndWithoutPicture) {
   }
 }
 
+TEST(ValueTest, WholePartDropsTheFractionWithinItsBound) {
+  const struct {
+    double number;
+    int whole;
+  } cases[] = {
+      {7.9, 7},
+      {-7.9, -7},
+      {0.5, 0},
+      {1e12, kWholeLimit},
+      {-1e12, -kWholeLimit},
+      {kInf, kWholeLimit},
+      {-kInf, -kWholeLimit},
+      {kNaN, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(whole_part(c.number), c.whole) << c.number;
+}
+
+TEST(ValueTest, WholePartOfAValueThatIsNoNumberIsTheFallback) {
+  EXPECT_EQ(whole_part_or(Value{Number{3.7}}, -1), 3);
+  EXPECT_EQ(whole_part_or(Value{std::string("3")}, -1), -1);
+  EXPECT_EQ(whole_part_or(Value{}, 24), 24);
+}
+
 }  // namespace
 }  // namespace ira::console

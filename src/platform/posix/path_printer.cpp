@@ -110,15 +110,13 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
     result.status = PrinterWrite::Status::kFailed;
     return result;
   }
-  // Outside a job each write guards itself.
   std::optional<SigpipeGuard> own_guard;
-  if (!job_guard_) own_guard.emplace();
-  SigpipeGuard& guard = job_guard_ ? *job_guard_ : *own_guard;
+  SigpipeGuard& guard = sigpipe_.for_write(own_guard);
   const FileSizeGuard size_guard;
   while (result.written < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + result.written, bytes.size() - result.written);
     if (n > 0) {
-      if (job_guard_ && regular_)
+      if (sigpipe_.in_job() && regular_)
         job_bytes_.append(reinterpret_cast<const char*>(bytes.data() + result.written),
                           static_cast<std::size_t>(n));
       result.written += static_cast<std::size_t>(n);
@@ -144,8 +142,8 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
 }
 
 void PathPrinter::begin_job() {
-  if (job_guard_) return;
-  job_guard_.emplace();
+  if (sigpipe_.in_job()) return;
+  sigpipe_.begin_job();
   job_bytes_.clear();
   job_file_.reset();
   job_file_changed_ = false;
@@ -167,8 +165,7 @@ bool PathPrinter::end_job() {
     rewrite_ = true;
     return false;
   }
-  if (job_guard_) job_guard_->let_foreign_through();
-  job_guard_.reset();
+  sigpipe_.end_job();
   job_bytes_.clear();
   job_file_.reset();
   rewrite_ = false;
@@ -228,7 +225,7 @@ bool PathPrinter::ensure_open(bool create) {
   lp_device_ = S_ISCHR(st.st_mode) && major(st.st_rdev) == LP_MAJOR;
   fifo_ = S_ISFIFO(st.st_mode);
   regular_ = S_ISREG(st.st_mode);
-  if (job_guard_ && regular_) {
+  if (sigpipe_.in_job() && regular_) {
     const Identity opened{st.st_dev, st.st_ino};
     if (!job_file_)
       job_file_ = opened;

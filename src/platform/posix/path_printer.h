@@ -81,7 +81,7 @@ class PathPrinter final : public Printer {
   bool fifo_ = false;
   bool regular_ = false;
   int last_error_ = 0;
-  std::optional<SigpipeGuard> job_guard_;  // while a job is open
+  JobSigpipeGuard sigpipe_;
   std::uint8_t last_status_ = 0x90;
   bool status_read_failed_ = false;
   std::string failure_;  // why the last write or job failed; empty when none did

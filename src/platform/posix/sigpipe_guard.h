@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <optional>
+
 namespace ira::platform::posix {
 
 // Keeps SIGPIPE from killing the program while it lives: the signal is blocked,
@@ -29,6 +31,33 @@ class SigpipeGuard {
   sigset_t old_mask_;
   bool was_pending_ = false;  // a SIGPIPE from elsewhere is not ours to discard
   bool raised_ = false;
+};
+
+// The SIGPIPE policy of every byte-stream printer: one guard from the start of a
+// job to its end, so that the signal mask is set once per job rather than once
+// per write; a write outside a job is guarded on its own.
+class JobSigpipeGuard {
+ public:
+  // Blocks SIGPIPE until end_job(); a job already open keeps its guard.
+  void begin_job() {
+    if (!job_) job_.emplace();
+  }
+  // Discards the SIGPIPE the job's writes raised, lets one sent from elsewhere
+  // through and gives the signal mask back.
+  void end_job() {
+    if (job_) job_->let_foreign_through();
+    job_.reset();
+  }
+  // True between begin_job() and end_job().
+  bool in_job() const { return job_.has_value(); }
+  // The guard a write runs under: the job's, or `own`, made here for the one write.
+  SigpipeGuard& for_write(std::optional<SigpipeGuard>& own) {
+    if (job_) return *job_;
+    return own.emplace();
+  }
+
+ private:
+  std::optional<SigpipeGuard> job_;
 };
 
 }  // namespace ira::platform::posix

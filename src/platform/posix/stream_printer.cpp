@@ -5,16 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/posix/file_size_guard.h"
-#include "platform/posix/sigpipe_guard.h"
 
 namespace ira::platform::posix {
 
 PrinterWrite StreamPrinter::write(std::span<const std::uint8_t> bytes) {
   PrinterWrite result;
   // A reader that has gone away fails the write instead of ending the program.
-  const SigpipeGuard guard;
+  std::optional<SigpipeGuard> own_guard;
+  SigpipeGuard& guard = sigpipe_.for_write(own_guard);
   // A file-size limit fails the write (EFBIG) rather than ending the program.
   const FileSizeGuard size_guard;
   while (result.written < bytes.size()) {
@@ -31,6 +32,8 @@ PrinterWrite StreamPrinter::write(std::span<const std::uint8_t> bytes) {
       continue;
     }
     last_error_ = n < 0 ? errno : EIO;
+    if (last_error_ == EPIPE) guard.note_raised();
+    guard.let_foreign_through();
     result.status = PrinterWrite::Status::kFailed;
     return result;
   }

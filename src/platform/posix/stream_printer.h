@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/sigpipe_guard.h"
 
 namespace ira::platform::posix {
 
@@ -16,14 +17,24 @@ class StreamPrinter final : public Printer {
   explicit StreamPrinter(int fd) : fd_(fd) {}
   // 0x90: a stream has no status lines.
   std::uint8_t status() override { return 0x90; }
+  // Keeps SIGPIPE from the writes of the job until end_job(), so that the signal
+  // mask is set once per job rather than once per write.
+  void begin_job() override { sigpipe_.begin_job(); }
   // Writes all bytes, waiting as long as the stream needs; kFailed on an error.
+  // A reader that has gone fails the write (EPIPE) instead of ending the program.
   PrinterWrite write(std::span<const std::uint8_t> bytes) override;
+  // Gives the signal mask back; a SIGPIPE the job's writes raised is discarded.
+  bool end_job() override {
+    sigpipe_.end_job();
+    return true;
+  }
   // The errno of the write that failed; 0 before any.
   int last_error() const { return last_error_; }
 
  private:
   int fd_;
   int last_error_ = 0;
+  JobSigpipeGuard sigpipe_;
 };
 
 }  // namespace ira::platform::posix

@@ -1,4 +1,5 @@
-// The path printer on real files, pipes and devices, and the parallel-port status.
+// The path printer on real files, pipes and devices, and the parallel-port status;
+// the stream printer on a pipe.
 #include "platform/posix/path_printer.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/lp_status.h"
+#include "platform/posix/stream_printer.h"
 #include "temp_dir.h"
 
 namespace ira::platform::posix {
@@ -264,6 +266,34 @@ TEST(PathPrinter, AJobGuardsSigpipeOnceForAllItsWrites) {
   sigpending(&pending);
   EXPECT_FALSE(sigismember(&pending, SIGPIPE));
   EXPECT_FALSE(sigpipe_blocked());
+}
+
+TEST(StreamPrinter, AJobGuardsSigpipeOnceForAllItsWrites) {
+  const HangGuard guard;
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  StreamPrinter printer(ends[1]);
+
+  // A lone write guards itself and gives the mask back.
+  EXPECT_EQ(printer.write(bytes_of("total\n")).status, Status::kOk);
+  EXPECT_FALSE(sigpipe_blocked());
+  printer.begin_job();
+  EXPECT_TRUE(sigpipe_blocked()) << "the job's writes share one guard";
+  EXPECT_EQ(printer.write(bytes_of("At Age 31\r\n")).status, Status::kOk);
+  EXPECT_TRUE(sigpipe_blocked()) << "a write in a job leaves the job's guard in place";
+  char got[64];
+  EXPECT_EQ(read(ends[0], got, sizeof got), 17);
+  close(ends[0]);
+  EXPECT_EQ(printer.write(bytes_of("At Age 32\r\n")).status, Status::kFailed);
+  EXPECT_EQ(printer.last_error(), EPIPE);
+  EXPECT_TRUE(printer.end_job());
+  // The signal the lost reader raised is gone, and the mask is as it was.
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_FALSE(sigpipe_blocked());
+  close(ends[1]);
 }
 
 TEST(PathPrinter, ReaderLeavingBetweenQueriesMakesThePipeNotReady) {

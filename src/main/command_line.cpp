@@ -112,117 +112,131 @@ std::string read_field(const char* option, const char* text, std::string_view pi
          " field (" + std::string(picture) + ")";
 }
 
+// The options seen so far, for the checks of how they combine.
+struct Seen {
+  bool help = false, version = false, check = false, report = false, single = false;
+  bool print = false, rate = false, age = false, contribution = false, table = false;
+};
+
+// The problem with an option getopt_long refused ('?'): unknown, ambiguous, or a
+// value given to a switch; `previous` is optind before it was read.
+std::string refused_option(char** argv, int previous) {
+  const std::string arg = written(argv, optind > previous ? optind - 1 : previous);
+  if (!arg.starts_with("--")) return std::string("unknown option -") + static_cast<char>(optopt);
+  if (optopt != 0) return "option " + arg + " takes no value";
+  return "unknown option " + arg;
+}
+
+// Takes the option `id` getopt_long just read into `line` and `seen`; the problem
+// with it, or empty.
+std::string take_option(int id, char** argv, int previous, CommandLine& line, Seen& seen) {
+  switch (id) {
+    case 'h':
+      seen.help = true;
+      return {};
+    case 'V':
+      seen.version = true;
+      return {};
+    case kPrinter:
+      line.printer = optarg;
+      return {};
+    case kCheckPrinter:
+      seen.check = true;
+      return {};
+    case kSingleDeposit:
+      seen.single = true;
+      return {};
+    case kReport:
+      seen.report = true;
+      return {};
+    case kPrint:
+      seen.print = true;
+      return {};
+    case kRate:
+      seen.rate = true;
+      return read_field("--rate", optarg, kRatePicture, "rate", &line.inputs.rate);
+    case kAge:
+      seen.age = true;
+      return read_field("--age", optarg, kAgePicture, "age", &line.inputs.age);
+    case kContribution:
+      seen.contribution = true;
+      return read_field("--contribution", optarg, kContributionPicture, "contribution",
+                        &line.inputs.contribution);
+    case kTable:
+      seen.table = true;
+      return read_table(optarg, &line.table);
+    case kChart:
+      line.chart = optarg;
+      return chart_problem(optarg);
+    case ':':
+      return "option " + written(argv, optind - 1) + " needs a value";
+    default:
+      return refused_option(argv, previous);
+  }
+}
+
+// For a total, a report, a print or a table: what is missing or does not go
+// together; else empty, with the mode set.
+std::string choose_calculation(const Seen& seen, CommandLine& line) {
+  if (!(seen.rate && seen.age)) {
+    return !seen.rate && !seen.age ? "--rate and --age are needed"
+           : !seen.rate            ? "--rate is needed"
+                                   : "--age is needed";
+  }
+  if (seen.print && (seen.report || seen.table)) {
+    return std::string("--print cannot be combined with ") +
+           (seen.report ? "--report" : "--table") + ": the report goes to one place";
+  }
+  if (seen.report && seen.table)
+    return "--report cannot be combined with --table: both write to standard output";
+  if (line.printer && !seen.print)
+    return "--printer needs --print with --rate or --report: they write to standard output";
+  line.mode = seen.print    ? CommandLine::Mode::kPrint
+              : seen.report ? CommandLine::Mode::kReport
+              : seen.table  ? CommandLine::Mode::kTable
+                            : CommandLine::Mode::kTotal;
+  return {};
+}
+
+// Sets the mode the options ask for; the problem when they do not go together.
+std::string choose_mode(const Seen& seen, CommandLine& line) {
+  const bool calculation = seen.rate || seen.age || seen.contribution || seen.single ||
+                           seen.report || seen.print || seen.table || line.chart;
+  if (seen.help) {
+    line.mode = CommandLine::Mode::kHelp;
+  } else if (seen.version) {
+    line.mode = CommandLine::Mode::kVersion;
+  } else if (seen.check && calculation) {
+    return "--check-printer cannot be combined with --rate, --age, --contribution, "
+           "--single-deposit, --report, --print, --table or --chart";
+  } else if (seen.check) {
+    line.mode = CommandLine::Mode::kCheckPrinter;
+  } else if (calculation) {
+    return choose_calculation(seen, line);
+  }
+  return {};
+}
+
 }  // namespace
 
 ParsedCommandLine parse_command_line(int argc, char** argv) {
   ParsedCommandLine parsed;
-  CommandLine& line = parsed.line;
-  std::string& problem = parsed.problem;
-  bool help = false, version = false, check = false, report = false, single = false;
-  bool print = false;
-  bool rate = false, age = false, contribution = false, table = false;
-
+  Seen seen;
   opterr = 0;  // the messages are ours
   optind = 1;
   for (;;) {
     const int previous = optind;
     const int id = getopt_long(argc, argv, "+:hV", kOptions, nullptr);
     if (id == -1) break;
-    std::string field_problem;
-    switch (id) {
-      case 'h':
-        help = true;
-        break;
-      case 'V':
-        version = true;
-        break;
-      case kPrinter:
-        line.printer = optarg;
-        break;
-      case kCheckPrinter:
-        check = true;
-        break;
-      case kSingleDeposit:
-        single = true;
-        break;
-      case kReport:
-        report = true;
-        break;
-      case kPrint:
-        print = true;
-        break;
-      case kRate:
-        rate = true;
-        field_problem = read_field("--rate", optarg, kRatePicture, "rate", &line.inputs.rate);
-        break;
-      case kAge:
-        age = true;
-        field_problem = read_field("--age", optarg, kAgePicture, "age", &line.inputs.age);
-        break;
-      case kContribution:
-        contribution = true;
-        field_problem = read_field("--contribution", optarg, kContributionPicture, "contribution",
-                                   &line.inputs.contribution);
-        break;
-      case kTable:
-        table = true;
-        field_problem = read_table(optarg, &line.table);
-        break;
-      case kChart:
-        line.chart = optarg;
-        field_problem = chart_problem(optarg);
-        break;
-      case ':':
-        problem = "option " + written(argv, optind - 1) + " needs a value";
-        break;
-      default: {  // '?': unknown, ambiguous, or a value given to a switch
-        const std::string arg = written(argv, optind > previous ? optind - 1 : previous);
-        if (!arg.starts_with("--"))
-          problem = std::string("unknown option -") + static_cast<char>(optopt);
-        else if (optopt != 0)
-          problem = "option " + arg + " takes no value";
-        else
-          problem = "unknown option " + arg;
-      }
-    }
-    if (problem.empty()) problem = field_problem;
-    if (!problem.empty()) return parsed;
+    parsed.problem = take_option(id, argv, previous, parsed.line, seen);
+    if (!parsed.problem.empty()) return parsed;
   }
   if (optind < argc) {
-    problem = std::string("unexpected argument \"") + argv[optind] + "\"";
+    parsed.problem = std::string("unexpected argument \"") + argv[optind] + "\"";
     return parsed;
   }
-
-  line.inputs.single_deposit = single;
-  const bool calculation =
-      rate || age || contribution || single || report || print || table || line.chart;
-  if (help) {
-    line.mode = CommandLine::Mode::kHelp;
-  } else if (version) {
-    line.mode = CommandLine::Mode::kVersion;
-  } else if (check && calculation) {
-    problem =
-        "--check-printer cannot be combined with --rate, --age, --contribution, "
-        "--single-deposit, --report, --print, --table or --chart";
-  } else if (check) {
-    line.mode = CommandLine::Mode::kCheckPrinter;
-  } else if (calculation && !(rate && age)) {
-    problem = !rate && !age ? "--rate and --age are needed"
-              : !rate       ? "--rate is needed"
-                            : "--age is needed";
-  } else if (print && (report || table)) {
-    problem = std::string("--print cannot be combined with ") + (report ? "--report" : "--table") +
-              ": the report goes to one place";
-  } else if (report && table) {
-    problem = "--report cannot be combined with --table: both write to standard output";
-  } else if (calculation && line.printer && !print) {
-    problem = "--printer needs --print with --rate or --report: they write to standard output";
-  } else if (calculation) {
-    line.mode = print    ? CommandLine::Mode::kPrint
-                : report ? CommandLine::Mode::kReport
-                : table  ? CommandLine::Mode::kTable
-                         : CommandLine::Mode::kTotal;
-  }
+  parsed.line.inputs.single_deposit = seen.single;
+  parsed.problem = choose_mode(seen, parsed.line);
   return parsed;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 #include "platform/posix/printer_abi.h"
 
@@ -50,6 +51,68 @@ std::string version_problem(void* handle, const std::string& place, int wanted) 
          ", " + needs;
 }
 
+// Keeps the first problem met: the one the user is told when no place holds the module.
+void note_problem(LoadedModule& result, std::string problem) {
+  if (result.problem.empty()) result.problem = std::move(problem);
+}
+
+// The entry points of the module at `place`, in order; empty (with the problem
+// noted) when one is missing.
+std::vector<void*> entry_points_of(void* handle, const std::string& place,
+                                   std::initializer_list<const char*> entry_points,
+                                   LoadedModule& result) {
+  std::vector<void*> found;
+  for (const char* name : entry_points) {
+    void* symbol = ::dlsym(handle, name);
+    if (symbol == nullptr) {
+      note_problem(result, "the module " + place + " lacks its entry point " + name);
+      return {};
+    }
+    found.push_back(symbol);
+  }
+  return found;
+}
+
+// Opens the module at `place` when it is of interface `version` and has all the
+// entry points: true, with `result` filled in; else false, the problem noted and
+// the module closed again.
+bool open_place(const std::string& place, int version,
+                std::initializer_list<const char*> entry_points, LoadedModule& result) {
+  void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* error = ::dlerror();
+    note_problem(result, "the module " + place + " cannot be loaded: " + (error ? error : "?"));
+    return false;
+  }
+  // Nothing else of a module of another interface is called: its table of
+  // operations may have another shape.
+  if (std::string refused = version_problem(handle, place, version); !refused.empty()) {
+    note_problem(result, std::move(refused));
+    ::dlclose(handle);
+    return false;
+  }
+  std::vector<void*> found = entry_points_of(handle, place, entry_points, result);
+  if (found.empty()) {
+    ::dlclose(handle);
+    return false;
+  }
+  result.path = place;
+  result.entry_points = std::move(found);
+  result.problem.clear();
+  return true;
+}
+
+// The problem when none of `places` holds a file of that name.
+std::string not_installed(std::string_view file_name, const std::vector<std::string>& places) {
+  std::string looked;
+  for (const std::string& place : places)
+    looked +=
+        (looked.empty() ? "" : " and ") + std::filesystem::path(place).parent_path().string() + "/";
+  return "the module " + std::string(file_name) + " is not installed (looked in " +
+         (looked.empty() ? std::string("no place: the program's own path is unknown") : looked) +
+         ")";
+}
+
 }  // namespace
 
 LoadedModule load_module(std::string_view file_name, int version,
@@ -58,48 +121,9 @@ LoadedModule load_module(std::string_view file_name, int version,
   const std::vector<std::string> places = module_places(file_name);
   for (const std::string& place : places) {
     if (::access(place.c_str(), F_OK) != 0) continue;
-    void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      const char* error = ::dlerror();
-      if (result.problem.empty())
-        result.problem = "the module " + place + " cannot be loaded: " + (error ? error : "?");
-      continue;
-    }
-    // Nothing else of a module of another interface is called: its table of
-    // operations may have another shape.
-    if (const std::string refused = version_problem(handle, place, version); !refused.empty()) {
-      if (result.problem.empty()) result.problem = refused;
-      ::dlclose(handle);
-      continue;
-    }
-    std::vector<void*> found;
-    for (const char* name : entry_points) {
-      void* symbol = ::dlsym(handle, name);
-      if (symbol == nullptr) {
-        if (result.problem.empty())
-          result.problem = "the module " + place + " lacks its entry point " + name;
-        break;
-      }
-      found.push_back(symbol);
-    }
-    if (found.size() == entry_points.size() && !found.empty()) {
-      result.path = place;
-      result.entry_points = std::move(found);
-      result.problem.clear();
-      return result;
-    }
-    ::dlclose(handle);
+    if (open_place(place, version, entry_points, result)) return result;
   }
-  if (result.problem.empty()) {
-    std::string looked;
-    for (const std::string& place : places)
-      looked += (looked.empty() ? "" : " and ") +
-                std::filesystem::path(place).parent_path().string() + "/";
-    result.problem =
-        "the module " + std::string(file_name) + " is not installed (looked in " +
-        (looked.empty() ? std::string("no place: the program's own path is unknown") : looked) +
-        ")";
-  }
+  note_problem(result, not_installed(file_name, places));
   return result;
 }
 

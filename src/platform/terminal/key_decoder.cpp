@@ -77,39 +77,39 @@ unsigned modifiers_of(int parameter) {
   return static_cast<unsigned>(parameter - 1);
 }
 
-// The common sequences of xterm, tmux, screen and the linux console, whatever
-// the terminfo entry says: CSI (ESC [) and SS3 (ESC O) forms with xterm's
-// modifier parameter, and the linux console's ESC [ [ A to E for F1 to F5.
-std::optional<int> builtin_code(std::string_view seq) {
+// The linux console's ESC [ [ A to E: F1 to F5.
+std::optional<int> linux_function_code(char final) {
+  if (final < 'A' || final > 'E') return std::nullopt;
+  return pc_code(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + (final - 'A')), 0);
+}
+
+// CSI n ~, CSI n ; m ~, CSI X and CSI 1 ; m X.
+std::optional<int> csi_code(std::string_view seq) {
   const char final = seq.back();
-  if (seq[1] == '[') {
-    if (seq.size() == 4 && seq[2] == '[') {
-      if (final >= 'A' && final <= 'E') {
-        return pc_code(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + (final - 'A')), 0);
-      }
-      return std::nullopt;
-    }
-    const auto params = parse_parameters(seq.substr(2, seq.size() - 3));
-    if (!params || params->size() > 2) return std::nullopt;
-    const unsigned mods = params->size() == 2 ? modifiers_of((*params)[1]) : 0;
-    if (final == '~') {
-      const auto key = tilde_key((*params)[0]);
-      if (!key) return std::nullopt;
-      return pc_code(*key, mods);
-    }
-    // Letter forms carry no key number: only CSI X and CSI 1 ; m X.
-    const int first = (*params)[0];
-    if (!(first == -1 || (first == 1 && params->size() == 2))) return std::nullopt;
-    const auto key = letter_key(final);
+  const auto params = parse_parameters(seq.substr(2, seq.size() - 3));
+  if (!params || params->size() > 2) return std::nullopt;
+  const unsigned mods = params->size() == 2 ? modifiers_of((*params)[1]) : 0;
+  if (final == '~') {
+    const auto key = tilde_key((*params)[0]);
     if (!key) return std::nullopt;
     return pc_code(*key, mods);
   }
-  // SS3: ESC O X, or ESC O m X with the modifier parameter in front.
+  // Letter forms carry no key number: only CSI X and CSI 1 ; m X.
+  const int first = (*params)[0];
+  if (!(first == -1 || (first == 1 && params->size() == 2))) return std::nullopt;
+  const auto key = letter_key(final);
+  if (!key) return std::nullopt;
+  return pc_code(*key, mods);
+}
+
+// SS3: ESC O X, or ESC O m X with the modifier parameter in front; the keypad in
+// application mode.
+std::optional<int> ss3_code(std::string_view seq) {
+  const char final = seq.back();
   const auto params = parse_parameters(seq.substr(2, seq.size() - 3));
   if (!params || params->size() != 1) return std::nullopt;
   const unsigned mods = modifiers_of((*params)[0]);
   if (const auto key = letter_key(final); key && final != 'Z') return pc_code(*key, mods);
-  // The keypad in application mode.
   if (final == 'M') return key::kEnter;
   if (final == 'X') return '=';
   if (final >= 'j' && final <= 'y') {
@@ -117,6 +117,15 @@ std::optional<int> builtin_code(std::string_view seq) {
     return static_cast<unsigned char>(kKeypad[final - 'j']);
   }
   return std::nullopt;
+}
+
+// The common sequences of xterm, tmux, screen and the linux console, whatever
+// the terminfo entry says: CSI (ESC [) and SS3 (ESC O) forms with xterm's
+// modifier parameter, and the linux console's ESC [ [ A to E for F1 to F5.
+std::optional<int> builtin_code(std::string_view seq) {
+  if (seq[1] != '[') return ss3_code(seq);
+  if (seq.size() == 4 && seq[2] == '[') return linux_function_code(seq.back());
+  return csi_code(seq);
 }
 
 }  // namespace
@@ -166,39 +175,10 @@ void KeyDecoder::process(std::uint8_t byte) {
       ground(byte);
       return;
     case State::kEscape:
-      if (byte == '[') {
-        sequence_ += '[';
-        state_ = State::kCsi;
-      } else if (byte == 'O') {
-        sequence_ += 'O';
-        state_ = State::kSs3;
-      } else if (byte == kEsc) {
-        // Two Escapes in a row are two Escape keys, not Alt+Escape.
-        keys_.push_back(key::kEscape);
-      } else {
-        state_ = State::kGround;
-        if (byte >= 0x80) {
-          drop_next_character_ = true;
-          ground(byte);
-        } else if (const auto code = alt_code(byte)) {
-          keys_.push_back(*code);
-        }
-      }
+      escape_byte(byte);
       return;
     case State::kCsi:
-      if (sequence_.size() == 2 && byte == 'M' && !terminfo_keys_.contains(kX10Mouse)) {
-        // An X10 mouse report: three fields follow, whatever their bytes.
-        state_ = State::kMouse;
-        mouse_fields_ = 3;
-        mouse_continuations_ = 0;
-      } else if (sequence_.size() == 2 && byte == '[') {
-        sequence_ += '[';
-        state_ = State::kLinuxFunction;
-      } else if (is_parameter_byte(byte)) {
-        add_parameter(byte);
-      } else {
-        end_sequence(byte);
-      }
+      csi_byte(byte);
       return;
     case State::kLinuxFunction:
       end_sequence(byte);
@@ -214,25 +194,64 @@ void KeyDecoder::process(std::uint8_t byte) {
       mouse_byte(byte);
       return;
     case State::kUtf8:
-      if ((byte & 0xC0) != 0x80) {
-        // A broken character is dropped; the byte starts afresh.
-        state_ = State::kGround;
-        drop_next_character_ = false;
-        ground(byte);
-        return;
-      }
-      utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
-      if (--utf8_remaining_ > 0) return;
-      state_ = State::kGround;
-      {
-        constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        const bool valid = utf8_value_ >= kMinimum[utf8_length_] && utf8_value_ <= 0x10FFFF &&
-                           !(utf8_value_ >= 0xD800 && utf8_value_ <= 0xDFFF);
-        if (valid) emit_character(utf8_value_);
-      }
-      drop_next_character_ = false;
+      utf8_byte(byte);
       return;
   }
+}
+
+void KeyDecoder::escape_byte(std::uint8_t byte) {
+  if (byte == '[') {
+    sequence_ += '[';
+    state_ = State::kCsi;
+  } else if (byte == 'O') {
+    sequence_ += 'O';
+    state_ = State::kSs3;
+  } else if (byte == kEsc) {
+    // Two Escapes in a row are two Escape keys, not Alt+Escape.
+    keys_.push_back(key::kEscape);
+  } else {
+    state_ = State::kGround;
+    if (byte >= 0x80) {
+      drop_next_character_ = true;
+      ground(byte);
+    } else if (const auto code = alt_code(byte)) {
+      keys_.push_back(*code);
+    }
+  }
+}
+
+void KeyDecoder::csi_byte(std::uint8_t byte) {
+  if (sequence_.size() == 2 && byte == 'M' && !terminfo_keys_.contains(kX10Mouse)) {
+    // An X10 mouse report: three fields follow, whatever their bytes.
+    state_ = State::kMouse;
+    mouse_fields_ = 3;
+    mouse_continuations_ = 0;
+  } else if (sequence_.size() == 2 && byte == '[') {
+    sequence_ += '[';
+    state_ = State::kLinuxFunction;
+  } else if (is_parameter_byte(byte)) {
+    add_parameter(byte);
+  } else {
+    end_sequence(byte);
+  }
+}
+
+void KeyDecoder::utf8_byte(std::uint8_t byte) {
+  if ((byte & 0xC0) != 0x80) {
+    // A broken character is dropped; the byte starts afresh.
+    state_ = State::kGround;
+    drop_next_character_ = false;
+    ground(byte);
+    return;
+  }
+  utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
+  if (--utf8_remaining_ > 0) return;
+  state_ = State::kGround;
+  constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = utf8_value_ >= kMinimum[utf8_length_] && utf8_value_ <= 0x10FFFF &&
+                     !(utf8_value_ >= 0xD800 && utf8_value_ <= 0xDFFF);
+  if (valid) emit_character(utf8_value_);
+  drop_next_character_ = false;
 }
 
 void KeyDecoder::mouse_byte(std::uint8_t byte) {

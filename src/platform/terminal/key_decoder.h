@@ -50,7 +50,15 @@ class KeyDecoder {
  private:
   enum class State { kGround, kEscape, kCsi, kLinuxFunction, kSs3, kUtf8, kMouse };
 
+  // Takes one byte in the current state.
   void process(std::uint8_t byte);
+  // A byte after a lone Escape: a sequence starts, or Alt with the key.
+  void escape_byte(std::uint8_t byte);
+  // A byte of a CSI sequence: a parameter, its end, or the start of a mouse
+  // report or of a linux console function key.
+  void csi_byte(std::uint8_t byte);
+  // A continuation byte of a UTF-8 character, or the byte that breaks it.
+  void utf8_byte(std::uint8_t byte);
   void ground(std::uint8_t byte);
   void add_parameter(std::uint8_t byte);
   void end_sequence(std::uint8_t byte);

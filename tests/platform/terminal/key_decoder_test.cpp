@@ -127,6 +127,19 @@ TEST(KeyDecoder, FunctionKeysAndTheirModifiers) {
   });
 }
 
+TEST(KeyDecoder, KeypadInApplicationMode) {
+  expect_all({
+      {"\x1bOM", {13}},
+      {"\x1bOX", {'='}},
+      {"\x1bOj", {'*'}},
+      {"\x1bOk", {'+'}},
+      {"\x1bOn", {'.'}},
+      {"\x1bOp", {'0'}},
+      {"\x1bOy", {'9'}},
+      {"\x1bOZ", {}},  // Shift+Tab has only the CSI form
+  });
+}
+
 TEST(KeyDecoder, AltWithACharacterGivesItsScanCode) {
   expect_all({
       {"\x1bx", {scan(0x2D)}},

@@ -2,13 +2,13 @@
 
 #include "console/console.h"
 #include "platform/virtual/virtual_platform.h"
-#include "test_screen.h"
+#include "screen_rows.h"
 
 namespace ira::console {
 namespace {
 
-using ira::testing::attrs_of;
-using ira::testing::row_attrs;
+using ira::testing::attributes_of;
+using ira::testing::row_attributes;
 using ira::testing::row_text;
 using platform::virt::VirtualPlatform;
 
@@ -47,7 +47,7 @@ struct FieldTest : ::testing::Test {
 TEST_F(FieldTest, FieldStartsOneColumnAfterTheTextAndShowsUnselected) {
   contribution_field();
   EXPECT_EQ(shown(6, 54, 6), " 2,000");
-  EXPECT_EQ(row_attrs(con.screen().cells(), 6, 54, 6), attrs_of(0x6E, 6));
+  EXPECT_EQ(row_attributes(con.screen().cells(), 6, 54, 6), attributes_of(0x6E, 6));
   EXPECT_EQ(con.screen().attribute(), 0x1F);  // back to the standard colour
   EXPECT_EQ(con.screen().col(), 60);
 }
@@ -62,7 +62,7 @@ TEST_F(FieldTest, TypingBlanksANumberFieldFirstAndStoresOnLeaving) {
   EXPECT_EQ(during, "25,00 ");
   EXPECT_EQ(base, 2500);
   EXPECT_EQ(shown(6, 54, 6), " 2,500");
-  EXPECT_EQ(row_attrs(con.screen().cells(), 6, 54, 6), attrs_of(0x6E, 6));
+  EXPECT_EQ(row_attributes(con.screen().cells(), 6, 54, 6), attributes_of(0x6E, 6));
   EXPECT_EQ(con.screen().row(), 23);
   EXPECT_EQ(con.screen().col(), 0);
 }
@@ -70,15 +70,15 @@ TEST_F(FieldTest, TypingBlanksANumberFieldFirstAndStoresOnLeaving) {
 TEST_F(FieldTest, FieldIsEnhancedWhileEditedWithTheCursorOnItsFirstPlace) {
   contribution_field();
   int cursor_row = -1, cursor_col = -1;
-  std::string attrs;
+  std::vector<std::uint8_t> attrs;
   vp.keyboard.then([&] {
-    attrs = row_attrs(con.screen().cells(), 6, 54, 6);
+    attrs = row_attributes(con.screen().cells(), 6, 54, 6);
     cursor_row = con.screen().row();
     cursor_col = con.screen().col();
   });
   vp.keyboard.key(key::kEnter);
   con.fields().edit_fields();
-  EXPECT_EQ(attrs, attrs_of(0x4F, 6));
+  EXPECT_EQ(attrs, attributes_of(0x4F, 6));
   EXPECT_EQ(cursor_row, 6);
   EXPECT_EQ(cursor_col, 54);
   EXPECT_EQ(base, 2000);
@@ -117,7 +117,7 @@ TEST_F(FieldTest, EscapeKeepsTheTypedTextOnScreenAndTheEntryValue) {
   con.fields().edit_fields();
   EXPECT_EQ(base, 2000);
   EXPECT_EQ(shown(6, 54, 6), "     5");
-  EXPECT_EQ(row_attrs(con.screen().cells(), 6, 54, 6), attrs_of(0x6E, 6));
+  EXPECT_EQ(row_attributes(con.screen().cells(), 6, 54, 6), attributes_of(0x6E, 6));
   EXPECT_TRUE(vp.keyboard.script_done());
 }
 
@@ -196,7 +196,7 @@ TEST_F(FieldTest, InsertIndicatorFollowsInsertMode) {
   con.fields().edit_fields();
   EXPECT_EQ(on, "Ins");
   EXPECT_EQ(off, "   ");
-  EXPECT_EQ(row_attrs(con.screen().cells(), 0, 60, 3), attrs_of(0x1F, 3));
+  EXPECT_EQ(row_attributes(con.screen().cells(), 0, 60, 3), attributes_of(0x1F, 3));
 }
 
 TEST_F(FieldTest, ChoiceFieldStaysUntilTheConditionHolds) {

@@ -21,7 +21,7 @@
 namespace ira::e2e {
 namespace {
 
-using platform::posix::testing::read_file;
+using testing::read_file;
 
 constexpr const char* kUsageStart = "Usage: ira60 [--printer PRINTER]\n";
 
@@ -406,10 +406,10 @@ INSTANTIATE_TEST_SUITE_P(Printers, PrintE2E, ::testing::ValuesIn(printings()),
 // all) and whose entry point ends the program if it is ever called.
 std::string build_module(const TempDir& dir, const std::string& version_line) {
   const std::string source = dir / "module.cpp";
-  platform::posix::testing::write_file(
-      source, "#include <cstdlib>\n" + version_line +
-                  "\nextern \"C\" void* ira60_pdf_printer(const char*, const void**) {\n"
-                  "  std::abort();\n}\n");
+  testing::write_file(source,
+                      "#include <cstdlib>\n" + version_line +
+                          "\nextern \"C\" void* ira60_pdf_printer(const char*, const void**) {\n"
+                          "  std::abort();\n}\n");
   const std::string module = dir / "libira60_pdf.so";
   const std::string command =
       std::string(IRA60_CXX) + " -shared -fPIC -o " + quote(module) + " " + quote(source) + " 2>&1";

@@ -11,7 +11,7 @@
 namespace ira::e2e {
 namespace {
 
-using platform::posix::testing::read_file;
+using testing::read_file;
 
 const std::string kDoc = std::string(IRA60_SOURCE_DIR) + "/doc/";
 

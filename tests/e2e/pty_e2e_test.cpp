@@ -1,9 +1,6 @@
 // The real binary on a pseudo-terminal of the test's own, where what matters is
 // the exact bytes it sends or what happens when the terminal is not there.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +12,7 @@
 #include <thread>
 
 #include "e2e_support.h"
+#include "pty_driver.h"
 
 namespace ira::e2e {
 namespace {
@@ -22,120 +20,17 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// Appends what is readable on `fd` now to `out`; false at end of file or an error.
-bool read_available(int fd, std::string& out) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
-    return n < 0 && errno == EAGAIN;
-  }
-}
-
-// ira60 on a new pseudo-terminal of 80 x 25 (its controlling terminal), with
-// stderr on a pipe of its own, or without any terminal at all; SIGHUP ignored
-// from the start when asked, as nohup does.
-class PtyProgram {
+// ira60 on a pseudo-terminal of its own (or without a terminal), TERM as given, its
+// printer in a missing directory.
+class PtyProgram : public testing::PtyProgram {
  public:
   explicit PtyProgram(const std::string& term, bool with_terminal = true,
-                      bool ignore_hangup = false) {
-    int err_pipe[2];
-    if (::pipe2(err_pipe, O_CLOEXEC) != 0) return;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (with_terminal) {
-      pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    } else {
-      int out_pipe[2];
-      if (::pipe2(out_pipe, O_CLOEXEC) != 0) return;
-      pid_ = ::fork();
-      if (pid_ == 0) {
-        ::setsid();  // no controlling terminal from here on
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(out_pipe[1], STDOUT_FILENO);
-      }
-      master_ = out_pipe[0];
-      ::close(out_pipe[1]);
-    }
-    if (pid_ == 0) {
-      ::dup2(err_pipe[1], STDERR_FILENO);
-      if (ignore_hangup) ::signal(SIGHUP, SIG_IGN);
-      ::setenv("TERM", term.c_str(), 1);
-      ::setenv("LANG", "C.UTF-8", 1);
-      ::setenv("IRA60_PRINTER", "/nonexistent-dir/x", 1);
-      ::execl(IRA60_BINARY, IRA60_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(err_pipe[1]);
-    err_ = err_pipe[0];
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    ::fcntl(err_, F_SETFL, O_NONBLOCK);
-  }
-  ~PtyProgram() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-    if (err_ >= 0) ::close(err_);
-  }
-  PtyProgram(const PtyProgram&) = delete;
-  PtyProgram& operator=(const PtyProgram&) = delete;
-
-  int pid() const { return pid_; }
-  // Everything written to the terminal (or to stdout without one) so far.
-  const std::string& output() const { return output_; }
-  const std::string& errors() const { return errors_; }
-  void type(const std::string& bytes) const {
-    [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-  }
-  // The terminal goes away: its other side is closed.
-  void close_terminal() {
-    ::close(master_);
-    master_ = -1;
-  }
-  // Reads until `ready` holds or the limit passes (a guard against hangs).
-  bool wait_until(const std::function<bool()>& ready, milliseconds limit = milliseconds(10000)) {
-    const auto end = steady_clock::now() + limit;
-    for (;;) {
-      pump();
-      if (ready()) return true;
-      if (steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-  }
-  bool wait_for_output(const std::string& text) {
-    return wait_until([&] { return output_.find(text) != std::string::npos; });
-  }
-  // The wait status once the program has ended.
-  std::optional<int> wait_for_exit(milliseconds limit = milliseconds(10000)) {
-    wait_until([&] { return status_.has_value(); }, limit);
-    return status_;
-  }
-
- private:
-  void pump() {
-    if (master_ >= 0) read_available(master_, output_);
-    if (err_ >= 0) read_available(err_, errors_);
-    int status = 0;
-    if (!status_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      if (master_ >= 0) read_available(master_, output_);
-      if (err_ >= 0) read_available(err_, errors_);
-    }
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int err_ = -1;
-  std::string output_;
-  std::string errors_;
-  std::optional<int> status_;
+                      bool ignore_hangup = false)
+      : testing::PtyProgram(
+            IRA60_BINARY,
+            {with_terminal,
+             ignore_hangup,
+             {{"TERM", term}, {"LANG", "C.UTF-8"}, {"IRA60_PRINTER", "/nonexistent-dir/x"}}}) {}
 };
 
 TEST(PtyE2E, WithoutAnyTerminalOneLineOnStderrNothingOnStdoutStatus1) {

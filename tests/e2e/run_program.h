@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
 #include "temp_dir.h"
-#include "tmux_session.h"
 
 namespace ira::e2e {
 
@@ -24,7 +24,7 @@ struct ProgramResult {
 inline ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                                  const std::map<std::string, std::string>& env = {},
                                  const std::string& stdout_path = {}) {
-  platform::posix::testing::TempDir dir;
+  testing::TempDir dir;
   const std::string out = stdout_path.empty() ? dir / "out" : stdout_path;
   const std::string err = dir / "err";
   std::string command = "env";
@@ -35,8 +35,8 @@ inline ProgramResult run_program(const std::string& program, const std::vector<s
   const int raw = std::system(command.c_str());
   ProgramResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
-  if (stdout_path.empty()) result.out = platform::posix::testing::read_file(out);
-  result.err = platform::posix::testing::read_file(err);
+  if (stdout_path.empty()) result.out = testing::read_file(out);
+  result.err = testing::read_file(err);
   return result;
 }
 

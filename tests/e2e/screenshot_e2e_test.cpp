@@ -12,7 +12,7 @@
 namespace ira::e2e {
 namespace {
 
-using platform::posix::testing::read_file;
+using testing::read_file;
 
 // Big-endian 32-bit number at `at`.
 unsigned be32(const std::string& bytes, std::size_t at) {

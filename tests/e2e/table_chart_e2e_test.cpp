@@ -296,9 +296,9 @@ TEST(ChartE2E, TheModuleAndCairoAreLoadedOnlyToDrawAChart) {
       "strace -f -e trace=openat -o " +
       quote(dir / "trace") + " " + quote(IRA60_BINARY) + " --rate 8 --age 30 ";
   ASSERT_EQ(run_command(opened + "--table csv").exit_code, 0);
-  EXPECT_FALSE(contains(platform::posix::testing::read_file(dir / "trace"), "libira60_chart.so"));
+  EXPECT_FALSE(contains(testing::read_file(dir / "trace"), "libira60_chart.so"));
   ASSERT_EQ(run_command(opened + "--chart " + quote(dir / "c.svg")).exit_code, 0);
-  const std::string trace = platform::posix::testing::read_file(dir / "trace");
+  const std::string trace = testing::read_file(dir / "trace");
   EXPECT_TRUE(contains(trace, "libira60_chart.so"));
   EXPECT_TRUE(contains(trace, "libcairo"));
 }

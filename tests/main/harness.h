@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "main/program.h"
 #include "platform/virtual/virtual_platform.h"
+#include "screen_rows.h"
 #include "screenlib/library.h"
 
 namespace ira::testing {
@@ -31,12 +34,12 @@ struct ProgramRun {
     }
   }
 
-  std::string text(int row, int col, int n) const {
-    std::string t;
-    for (int c = col; c < col + n; ++c) t += static_cast<char>(con.screen().cells().ch(row, c));
-    return t;
-  }
-  int attr(int row, int col) const { return con.screen().cells().attr(row, col); }
+  // The screen as the program left it, for the test kit's screen reader.
+  const console::CellBuffer& cells() const { return con.screen().cells(); }
+  // The character bytes of a stretch of a row.
+  std::string text(int row, int col, int n) const { return row_text(cells(), row, col, n); }
+  // The attribute byte of one cell.
+  int attr(int row, int col) const { return cells().attr(row, col); }
 
   // Runs `check` when the program next waits for a key, with the screen as shown then.
   void at_next_wait(std::function<void()> check) { vp.keyboard.then(std::move(check)); }

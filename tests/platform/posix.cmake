@@ -6,14 +6,11 @@ list(APPEND PLATFORM_TEST_SOURCES
   posix/path_printer_test.cpp
   posix/printer_abi_test.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/posix/printer_ops.cpp
-  posix/printer_factory_test.cpp
-  posix/temp_dir.h)
+  posix/printer_factory_test.cpp)
 list(APPEND PLATFORM_TEST_LIBS ira_platform_posix)
 if(CUPS_FOUND)
   list(APPEND PLATFORM_TEST_SOURCES
-    posix/cups_printer_test.cpp
-    posix/cups_jobs.h
-    posix/cups_server.cpp posix/cups_server.h)
+    posix/cups_printer_test.cpp)
   list(APPEND PLATFORM_TEST_LIBS ira_platform_cups)
   list(APPEND PLATFORM_TEST_MODULES ira60_spooler)
   # The factory's spooler values are then also tried against a private spooler.

@@ -7,7 +7,6 @@ list(APPEND PLATFORM_TEST_SOURCES
   terminal/layout_test.cpp
   terminal/renderer_test.cpp
   terminal/restore_test.cpp
-  terminal/pty_child.h
   terminal/terminal_idle_test.cpp
   terminal/terminal_frames_test.cpp
   terminal/terminal_lifetime_test.cpp

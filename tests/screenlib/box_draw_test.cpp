@@ -132,7 +132,7 @@ TEST_F(BoxDrawTest, FramePositionsLandWhereTheyBelong) {
       EXPECT_EQ(row_text(con.screen().cells(), r, b.left, width),
                 c.rows[static_cast<std::size_t>(r - b.top)]);
       // Only the low 8 bits of the attribute count.
-      EXPECT_EQ(row_attrs(con.screen().cells(), r, b.left, width),
+      EXPECT_EQ(row_attributes(con.screen().cells(), r, b.left, width),
                 std::vector<std::uint8_t>(width, 0x1E));
     }
     EXPECT_EQ(row_text(con.screen().cells(), b.top, b.left - 1, 1), "o")
@@ -240,7 +240,7 @@ TEST_F(BoxDrawTest, BxxClipsARectangleThatLeavesTheScreen) {
     ASSERT_TRUE(CellBuffer::on_screen(w.row, w.col)) << w.row << "," << w.col;
   // The part on the screen is the interior of the big box.
   EXPECT_EQ(row_text(con.screen().cells(), 0), std::string(CellBuffer::kCols, 'I'));
-  EXPECT_EQ(row_attrs(con.screen().cells(), kLastRow, 0, CellBuffer::kCols),
+  EXPECT_EQ(row_attributes(con.screen().cells(), kLastRow, 0, CellBuffer::kCols),
             std::vector<std::uint8_t>(CellBuffer::kCols, 0x1E));
 }
 
@@ -251,7 +251,7 @@ TEST_F(BoxDrawTest, ValueArgumentsAreTakenWholeAndNonNumbersCountAsZero) {
   // A frame that is not a text draws the default frame.
   EXPECT_EQ(row_text(con.screen().cells(), 5, 10, 4), "\xDA\xC4\xC4\xBF");
   EXPECT_EQ(row_text(con.screen().cells(), 6, 10, 4), "\xB3  \xB3");
-  EXPECT_EQ(row_attrs(con.screen().cells(), 6, 10, 4), std::vector<std::uint8_t>(4, 0x00));
+  EXPECT_EQ(row_attributes(con.screen().cells(), 6, 10, 4), std::vector<std::uint8_t>(4, 0x00));
   EXPECT_EQ(row_text(con.screen().cells(), 5, 14, 1), "t");
 }
 

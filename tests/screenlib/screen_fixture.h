@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/value.h"
 #include "platform/virtual/virtual_platform.h"
+#include "screen_rows.h"
 #include "screenlib/library.h"
 
 // Helpers shared by the screen library's tests.
@@ -23,21 +24,12 @@ inline console::Value txt(std::string s) {
   return console::Value{std::move(s)};
 }
 
-// The character bytes of row `row`, columns `col` to `col + n - 1`.
-inline std::string row_text(const console::CellBuffer& cells, int row, int col = 0,
-                            int n = console::CellBuffer::kCols) {
-  std::string s;
-  for (int c = col; c < col + n; ++c) s.push_back(static_cast<char>(cells.ch(row, c)));
-  return s;
-}
-
-// The attribute bytes of a stretch of a row.
-inline std::vector<std::uint8_t> row_attrs(const console::CellBuffer& cells, int row, int col,
-                                           int n) {
-  std::vector<std::uint8_t> a;
-  for (int c = col; c < col + n; ++c) a.push_back(cells.attr(row, c));
-  return a;
-}
+// The test kit's screen reader.
+using ira::testing::attributes_of;
+using ira::testing::row_attributes;
+using ira::testing::row_text;
+using ira::testing::shows_at;
+using ira::testing::text_at;
 
 // Fills the screen with a pattern that no drawer produces, so that every change shows.
 inline void scribble(console::CellBuffer& cells) {

@@ -22,17 +22,17 @@
 
 #include <gtest/gtest.h>
 
-#include "../posix/temp_dir.h"
 #include "pdf_tools.h"
 #include "platform/posix/printer_factory.h"
 #include "platform/printers/pdf/paper.h"
 #include "platform/terminal/cp437.h"
+#include "temp_dir.h"
 
 namespace ira::platform::pdf {
 namespace {
 
-using posix::testing::read_file;
-using posix::testing::TempDir;
+using ira::testing::read_file;
+using ira::testing::TempDir;
 using testing::pdf_info;
 using testing::pdf_lines;
 using testing::pdf_words;
@@ -499,7 +499,7 @@ TEST(PdfPaper, TheSystemsPaperSizeGivesTheSheetItsLinesAndItsPitch) {
     else
       unsetenv("PAPERSIZE");
     if (c.conf_file) {
-      posix::testing::write_file(conf, c.conf_file);
+      ira::testing::write_file(conf, c.conf_file);
       setenv("PAPERCONF", conf.c_str(), 1);
     } else {
       unsetenv("PAPERCONF");

@@ -13,7 +13,7 @@
 
 #include "platform/posix/monotonic_clock.h"
 #include "platform/terminal/terminal.h"
-#include "pty_child.h"
+#include "pty_driver.h"
 
 namespace ira::platform::terminal {
 namespace {
@@ -55,7 +55,7 @@ void mark(const char* text) {
 // there alone (the only row the frame names) brings up the size notice, and
 // blanking it again brings the screen back.
 TEST(TerminalFrames, TheLastRowIsCheckedWheneverItIsWritten) {
-  const testing::PtyChild child = testing::fork_on_pty(24);
+  const testing::PtyChild child = testing::fork_test_child_on_pty(24);
   ASSERT_GE(child.pid, 0);
   if (child.pid == 0) {
     posix::MonotonicClock clock;

@@ -14,7 +14,7 @@
 
 #include "platform/posix/monotonic_clock.h"
 #include "platform/terminal/terminal.h"
-#include "pty_child.h"
+#include "pty_driver.h"
 
 namespace ira::platform::terminal {
 namespace {
@@ -39,7 +39,7 @@ bool read_until(int fd, const std::string& marker) {
 // keys: the pause reads each byte as it arrives. Had it slept, both would be read
 // together afterwards and taken for Alt and the letter.
 TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
-  const testing::PtyChild child = testing::fork_on_pty();
+  const testing::PtyChild child = testing::fork_test_child_on_pty();
   ASSERT_GE(child.pid, 0);
   const int master = child.master;
   if (child.pid == 0) {
@@ -73,7 +73,7 @@ TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
 // switches of the waiting thread, each one a sleep it woke from; a wait that
 // slept a fraction of the time left each round would wake dozens of times.
 TEST(TerminalIdle, ATimedKeyWaitWakesAboutOnce) {
-  const testing::PtyChild child = testing::fork_on_pty();
+  const testing::PtyChild child = testing::fork_test_child_on_pty();
   ASSERT_GE(child.pid, 0);
   if (child.pid == 0) {
     posix::MonotonicClock clock;

@@ -15,7 +15,7 @@
 #include "platform/posix/monotonic_clock.h"
 #include "platform/terminal/held_stderr.h"
 #include "platform/terminal/terminal.h"
-#include "pty_child.h"
+#include "pty_driver.h"
 
 namespace ira::platform::terminal {
 namespace {
@@ -25,7 +25,7 @@ void users_handler(int) {}
 // Every disposition the terminal (or ncurses under it) changes comes back as the
 // user had it: a handler of the user's own, an ignored signal, the default.
 TEST(TerminalLifetime, EverySignalDispositionComesBack) {
-  const testing::PtyChild child = testing::fork_on_pty();
+  const testing::PtyChild child = testing::fork_test_child_on_pty();
   ASSERT_GE(child.pid, 0);
   if (child.pid == 0) {
     constexpr std::array kSignals = {SIGINT,  SIGTERM, SIGTSTP, SIGWINCH, SIGCONT,
@@ -60,7 +60,7 @@ TEST(TerminalLifetime, EverySignalDispositionComesBack) {
 // What a library writes to standard error (the terminal) while the screen is
 // shown reaches the terminal only after the screen is given back.
 TEST(TerminalLifetime, StderrIsHeldWhileTheScreenIsShown) {
-  const testing::PtyChild child = testing::fork_on_pty();
+  const testing::PtyChild child = testing::fork_test_child_on_pty();
   ASSERT_GE(child.pid, 0);
   if (child.pid == 0) {
     dup2(STDOUT_FILENO, STDERR_FILENO);
@@ -85,7 +85,7 @@ TEST(TerminalLifetime, StderrIsHeldWhileTheScreenIsShown) {
 // device number differs from the terminal's: standard error on the terminal is
 // still recognised and held.
 TEST(TerminalLifetime, StderrIsHeldWhenTheTerminalIsOpenedAsDevTty) {
-  const testing::PtyChild child = testing::fork_on_pty();
+  const testing::PtyChild child = testing::fork_test_child_on_pty();
   ASSERT_GE(child.pid, 0);
   if (child.pid == 0) {
     setsid();

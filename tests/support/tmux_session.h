@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace ira::e2e {
+namespace ira::testing {
 
 // Runs a shell command and returns what it printed.
 inline std::string run(const std::string& command) {
@@ -65,8 +65,8 @@ inline std::string shown_text(const std::string& capture) {
   return text;
 }
 
-// The real ira60 binary in a tmux pane of its own server, typed at and read back
-// as a person would.
+// The real ira60 binary (IRA60_BINARY, defined by the suite that runs it) in a tmux
+// pane of its own server, typed at and read back as a person would.
 class TmuxSession {
  public:
   struct Options {
@@ -152,9 +152,10 @@ class TmuxSession {
   }
   // The program's exit status once it has ended (128 + the signal when one killed it).
   std::optional<int> exit_status() const {
+    constexpr std::string_view kMarker = "ira60-exit=";  // printed by the pane's shell
     for (const auto& r : screen()) {
-      const auto at = r.find("ira60-exit=");
-      if (at != std::string::npos) return std::stoi(r.substr(at + 11));
+      const auto at = r.find(kMarker);
+      if (at != std::string::npos) return std::stoi(r.substr(at + kMarker.size()));
     }
     return std::nullopt;
   }
@@ -203,4 +204,4 @@ class TmuxSession {
   bool own_dir_ = false;
 };
 
-}  // namespace ira::e2e
+}  // namespace ira::testing

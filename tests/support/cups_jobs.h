@@ -5,7 +5,7 @@
 #include <string>
 
 // What the spooler recorded of a job, asked of the spooler in CUPS_SERVER.
-namespace ira::platform::posix::testing {
+namespace ira::testing {
 
 // The document format the job was submitted with.
 inline std::string document_format(int job_id) {
@@ -26,4 +26,4 @@ inline std::string document_format(int job_id) {
   return text;
 }
 
-}  // namespace ira::platform::posix::testing
+}  // namespace ira::testing

@@ -15,7 +15,7 @@
 // A private print spooler for tests: a cupsd of its own under a temporary
 // directory, listening only on its own Unix socket, and a TCP listener on the
 // loopback address that plays the printer behind a queue.
-namespace ira::platform::posix::testing {
+namespace ira::testing {
 
 using namespace std::chrono_literals;
 
@@ -101,4 +101,4 @@ class ByteSink {
   std::thread thread_;
 };
 
-}  // namespace ira::platform::posix::testing
+}  // namespace ira::testing

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ira::platform::posix::testing {
+namespace ira::testing {
 
 // A fresh directory under the system's temporary directory, removed with all it
 // holds at the end of the test.
@@ -56,4 +56,4 @@ class HangGuard {
   HangGuard& operator=(const HangGuard&) = delete;
 };
 
-}  // namespace ira::platform::posix::testing
+}  // namespace ira::testing

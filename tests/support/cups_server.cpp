@@ -20,7 +20,7 @@
 #include <map>
 #include <sstream>
 
-namespace ira::platform::posix::testing {
+namespace ira::testing {
 
 namespace {
 
@@ -298,4 +298,4 @@ void ByteSink::serve() {
   for (const Connection& c : open) close(c.fd);
 }
 
-}  // namespace ira::platform::posix::testing
+}  // namespace ira::testing

@@ -45,10 +45,7 @@ TEST(CalculatorE2E, WorkedExampleNewValuesAndExit) {
   s.keys("Enter");
   s.type("40");
   ASSERT_TRUE(s.wait_for_text("****102,475.92"));
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 // The first screen needs the C library only: no maths library, no shared C++
@@ -139,10 +136,7 @@ TEST_P(EditingKeysE2E, EveryEditingKeyArrives) {
   s.type("N");
   s.keys("PgDn");
   s.keys("PgDn");
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, EditingKeysE2E,

@@ -10,13 +10,22 @@
 #include <string_view>
 #include <vector>
 
+#include "session_end.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 
-// A fresh directory of its own, removed with everything in it.
-using TempDir = platform::posix::testing::TempDir;
+// The test kit's session, its end and its files, by their short names here.
+using testing::exit_from_final_choice;
+using testing::expect_exit_and_restored;
+using testing::expect_terminal_restored;
+using testing::quote;
+using testing::run;
+using testing::screen_dump;
+using testing::TempDir;
+using testing::TmuxSession;
+using testing::tty_modes;
 
 // Options for a session whose printer is `printer` (IRA60_PRINTER), run in `dir`
 // (a fresh directory when empty).
@@ -125,22 +134,6 @@ inline bool readiness_box_shown(const TmuxSession& s) {
 
 inline bool blank(const std::string& row) {
   return row.find_first_not_of(' ') == std::string::npos;
-}
-
-// The terminal's line modes as stty shows them ("icanon", "-echo", ...).
-inline std::string tty_modes(const TmuxSession& s) {
-  std::string modes = " " + run("stty -F " + quote(s.format("#{pane_tty}")) + " -a 2>&1") + " ";
-  for (char& c : modes)
-    if (c == '\n') c = ' ';
-  return modes;
-}
-
-// The terminal was given back: normal screen, cursor shown, line editing and echo on.
-inline void expect_terminal_restored(const TmuxSession& s) {
-  EXPECT_EQ(s.format("#{alternate_on}"), "0");
-  EXPECT_EQ(s.format("#{cursor_flag}"), "1");
-  const std::string modes = tty_modes(s);
-  EXPECT_TRUE(contains(modes, " icanon ") && contains(modes, " echo ")) << modes;
 }
 
 // Keeps the contribution of 2,000, enters rate 8.0 and age 30, and waits for the total.

@@ -185,10 +185,7 @@ TEST(ColorsMemE2E, GoneByTheRetryGivesTheBuiltInColours) {
   s.keys("Escape");
   EXPECT_TRUE(s.wait_until([&] { return s.format("#{cursor_y}") == "6"; }));
   s.keys("Enter Enter Enter");
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit()) << s.row(23);
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 namespace ira::e2e {
 namespace {
 
-using platform::posix::testing::read_file;
+using testing::read_file;
 
 // One installation into a temporary prefix for all the tests here.
 class InstalledE2E : public ::testing::Test {
@@ -177,8 +177,8 @@ TEST_F(InstalledE2E, InstalledReadmeNamesTheInstalledCommand) {
 }
 
 #ifdef IRA60_HAVE_CUPS
-using platform::posix::testing::ByteSink;
-using platform::posix::testing::CupsServer;
+using testing::ByteSink;
+using testing::CupsServer;
 
 constexpr const char* kQueue = "Q";
 
@@ -208,7 +208,7 @@ class InstalledSpoolerE2E : public InstalledE2E {
  protected:
   void SetUp() override {
     InstalledE2E::SetUp();
-    if (const std::string why = platform::posix::testing::cups_unavailable_reason(); !why.empty()) {
+    if (const std::string why = testing::cups_unavailable_reason(); !why.empty()) {
       if (in_ci()) FAIL() << why;
       GTEST_SKIP() << why;
     }
@@ -257,10 +257,7 @@ TEST_F(InstalledSpoolerE2E, PrintsTheReportThroughTheInstalledModule) {
   const ProgramResult report = run_program(program(), {"--rate", "8.0", "--age", "30", "--report"});
   EXPECT_TRUE(received[0] == report.out)
       << "received " << received[0].size() << " bytes, --report wrote " << report.out.size();
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 TEST_F(InstalledSpoolerE2E, CheckPrinterSaysWhyAQueueIsNotReady) {

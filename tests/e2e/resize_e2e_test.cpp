@@ -83,10 +83,7 @@ TEST_P(ResizeE2E, KeysTypedWhileTooSmallAllArrive) {
   EXPECT_TRUE(contains(rows[23], "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT"))
       << rows[23];
   EXPECT_FALSE(s.wait_for_text("Please enlarge", std::chrono::milliseconds(0)));
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 // Both too narrow and too short, then one row short of the 24 that do (the last

@@ -170,9 +170,7 @@ TEST_P(SignalsE2E, TerminalIsGivenBack) {
   if (c.state == State::kBoxOpening) {
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
   }
-  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
-  EXPECT_EQ(s.exit_status(), 128 + c.signal);
-  expect_terminal_restored(s);
+  expect_exit_and_restored(s, 128 + c.signal);
 }
 
 std::vector<SignalCase> signal_cases() {

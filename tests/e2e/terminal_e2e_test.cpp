@@ -86,10 +86,7 @@ TEST(TerminalE2E, WorkedExamplePrinterBoxAndReportAt80x24) {
   EXPECT_TRUE(contains(s.row(16), "Enter Starting AGE to Begin:  60")) << s.row(16);
   s.keys("Enter");
   ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ **********0.00")) << s.row(19);
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 // ---- Too small: a notice that fits, keys held, Ctrl+C the way out.
@@ -123,9 +120,7 @@ TEST_P(TooSmallE2E, NoticeFitsTheWidthAndCtrlCEndsWith130) {
   s.type("e");
   s.keys("Escape");
   s.keys("C-c");
-  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
-  EXPECT_EQ(s.exit_status(), 130);
-  expect_terminal_restored(s);
+  expect_exit_and_restored(s, 130);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallE2E,
@@ -145,9 +140,7 @@ TEST(TooSmallE2E, KeysTypedWhileTooSmallWaitInsteadOfActing) {
   EXPECT_FALSE(s.wait_for_exit(milliseconds(400)));
   EXPECT_TRUE(s.wait_for_text("Please enlarge the terminal", milliseconds(0)));
   s.resize(80, 25);
-  ASSERT_TRUE(s.wait_for_exit()) << s.row(23);
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  expect_exit_and_restored(s, 0);
 }
 
 // ---- The margin of a larger terminal shows the border colour (black here).
@@ -507,10 +500,7 @@ TEST(StopE2E, ContinueAfterSigstopTakesTheTerminalAgainAndRepaints) {
   s.type("8.0");
   s.type("30");
   ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05")) << s.row(19);
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 // SIGTSTP under a shell with job control, then fg: the shell's normal screen and
@@ -552,9 +542,7 @@ TEST(StopE2E, SigtstpGivesTheTerminalToTheShellUntilFg) {
   ASSERT_TRUE(s.wait_until([&] { return s.format("#{alternate_on}") == "0"; }));
   s.type("exit");
   s.keys("Enter");
-  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  expect_exit_and_restored(s, 0);
 }
 
 // ---- Escape over a slow link: a key's bytes may arrive apart.

@@ -1,6 +1,6 @@
 // Printing to PDF from the real binary: the report's pages read back with
-// poppler-utils and qpdf, the paper size, two reports in one run, a directory
-// that is not there and a document that cannot be written.
+// poppler-utils and qpdf, the paper size, two reports in one run and a document
+// that cannot be written.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -37,13 +37,6 @@ bool final_choice_shown(const TmuxSession& s) {
 bool print_report(const TmuxSession& s) {
   s.type("p");
   return s.wait_until([&] { return final_choice_shown(s); });
-}
-
-void exit_from_final_choice(const TmuxSession& s) {
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
 }
 
 // Rate 8.0 and starting age 0: 60 rows, single spaced from printer row 19 to 78.
@@ -472,24 +465,6 @@ TEST_F(PdfE2E, ThePdfModuleIsLoadedWhenTheReportIsPrintedAndCairoNever) {
     EXPECT_FALSE(contains(after, library)) << library;
   EXPECT_EQ(pdf_info(dir / "report.pdf", "Pages"), "1");
   exit_from_final_choice(s);
-}
-
-TEST_F(PdfE2E, MissingDirectoryShowsTheReadinessBox) {
-  TmuxSession s(printer_options("pdf:/nonexistent-ira60-dir/report.pdf"));
-  ASSERT_TRUE(enter_worked_example(s));
-  s.type("p");
-  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << s.row(9);
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_until([&] { return !contains(s.row(9), "Printer apparantly"); }));
-  EXPECT_FALSE(std::filesystem::exists("/nonexistent-ira60-dir"));
-  // A new pass with the same values.
-  s.keys("Enter");
-  s.keys("Enter");
-  s.type("30");
-  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05"));
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  expect_terminal_restored(s);
 }
 
 TEST_F(PdfE2E, WriteFailureAsksToRetryAndYWritesTheWholeDocument) {

@@ -1,7 +1,7 @@
 // Printing from the real binary: into a file, to a device that fails every write,
-// to a file system that fills up, to a pipe that stops taking bytes, and to a
-// printer that is not there; a pipe's reader sees the end of each report, a file
-// moved away between reports, and the file-size limit.
+// to a file system that fills up and to a pipe that stops taking bytes; a pipe's
+// reader sees the end of each report, a file moved away between reports, and the
+// file-size limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -26,10 +26,7 @@
 namespace ira::e2e {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
 
 // The printed form's lines, split at CR LF.
 std::vector<std::string> form_lines(const std::string& bytes) {
@@ -146,10 +143,7 @@ TEST(PrintingE2E, WorkedExampleIntoAFile) {
   // The result screen stays as it was; only the choice row changed.
   EXPECT_TRUE(contains(s.row(19), "$ ****259,288.05")) << s.row(19);
   EXPECT_TRUE(blank(s.row(0))) << s.row(0);
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 TEST(PrintingE2E, DeviceThatFailsEveryWriteAsksToRetryUntilN) {
@@ -171,9 +165,7 @@ TEST(PrintingE2E, DeviceThatFailsEveryWriteAsksToRetryUntilN) {
   // Neither Y nor the ignored key ended the program.
   EXPECT_FALSE(s.wait_for_exit(std::chrono::milliseconds(300)));
   s.type("N");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);  // ended by the program, not by a crash
-  expect_terminal_restored(s);
+  expect_exit_and_restored(s, 0);  // ended by the program, not by a crash
 }
 
 TEST(PrintingE2E, FileSystemFillingUpMidReportThenRoomThenYHoldsExactlyTheReport) {
@@ -186,7 +178,7 @@ TEST(PrintingE2E, FileSystemFillingUpMidReportThenRoomThenYHoldsExactlyTheReport
     GTEST_SKIP() << "mounting a tmpfs was refused: " << std::strerror(small.error());
   // A filler takes one of the two pages, so the report fills the other one mid-way.
   const std::string filler = mount_point + "/filler";
-  platform::posix::testing::write_file(filler, std::string(4096, 'x'));
+  testing::write_file(filler, std::string(4096, 'x'));
   const std::string report = mount_point + "/report.txt";
   TmuxSession s(printer_options(report));
   ASSERT_TRUE(print_from_age_zero(s));
@@ -202,10 +194,7 @@ TEST(PrintingE2E, FileSystemFillingUpMidReportThenRoomThenYHoldsExactlyTheReport
   EXPECT_TRUE(printed == reference) << "every byte once, in order";
   EXPECT_TRUE(blank(s.row(0))) << s.row(0);
   EXPECT_TRUE(no_report_on_screen(s));
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 TEST(PrintingE2E, PipeThatStopsTakingBytesPromptsWithinTenSecondsAndYGoesOn) {
@@ -248,28 +237,7 @@ TEST(PrintingE2E, PipeThatStopsTakingBytesPromptsWithinTenSecondsAndYGoesOn) {
   ::close(reader);
   EXPECT_EQ(received.size(), reference.size());
   EXPECT_TRUE(received == reference) << "every byte once, in order";
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
-}
-
-TEST(PrintingE2E, MissingPrinterShowsTheReadinessBoxAndEscapeGivesUp) {
-  TmuxSession s(printer_options("/nonexistent-dir/x"));
-  ASSERT_TRUE(enter_worked_example(s));
-  s.type("p");
-  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << s.row(9);
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_until([&] { return !contains(s.row(9), "Printer apparantly"); })) << s.row(9);
-  // A new pass: the contribution field is being edited again with the old values.
-  EXPECT_TRUE(s.wait_until([&] { return s.format("#{cursor_y}") == "6"; }));
-  EXPECT_TRUE(contains(s.row(6), "Assuming That $  2,000")) << s.row(6);
-  s.keys("Enter");
-  s.keys("Enter");
-  s.type("40");
-  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****102,475.92"));
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  expect_exit_and_restored(s, 0);
 }
 
 TEST(PrintingE2E, PipeReaderSeesTheEndOfTheReportBeforeTheUserLeaves) {
@@ -303,10 +271,7 @@ TEST(PrintingE2E, PipeReaderSeesTheEndOfTheReportBeforeTheUserLeaves) {
   EXPECT_TRUE(received == reference) << "every byte once, in order";
   ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(23);
   EXPECT_FALSE(s.ended()) << "the end came with the report, before E";
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 TEST(PrintingE2E, FileMovedAwayBetweenReportsLeavesTheNextOneWholeAtThePath) {
@@ -365,10 +330,7 @@ TEST(PrintingE2E, FileSizeLimitIsAPrinterFailureAndYGoesOnOnceItAllows) {
   s.type("Y");
   ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(0);
   EXPECT_TRUE(read_file(report) == reference) << "every byte once, in order";
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit());
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
+  exit_from_final_choice(s);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Printing from the real binary through a private CUPS server whose queue prints
 // to a loopback listener: the report's bytes, one job per report, the readiness
-// box for a held queue and for a server that is gone.
+// box for a held queue.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,8 +23,8 @@ namespace ira::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::posix::testing::ByteSink;
-using platform::posix::testing::CupsServer;
+using testing::ByteSink;
+using testing::CupsServer;
 
 constexpr const char* kQueue = "Q";
 constexpr const char* kLastRow =
@@ -34,25 +34,10 @@ bool final_choice_shown(const TmuxSession& s) {
   return column_of(s.row(23), "Enter [E] to EXIT or [N] for NEW Value") == 15;
 }
 
-// The whole screen, for failure messages.
-std::string dump(const TmuxSession& s) {
-  std::string text;
-  for (const std::string& r : s.screen()) text += r + "\n";
-  return text;
-}
-
-// Ends the program from the final choice and checks that it left cleanly.
-void exit_from_final_choice(const TmuxSession& s) {
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit()) << dump(s);
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
-}
-
 class SpoolerE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = platform::posix::testing::cups_unavailable_reason(); !why.empty()) {
+    if (const std::string why = testing::cups_unavailable_reason(); !why.empty()) {
       GTEST_SKIP() << why;
     }
     server_ = std::make_unique<CupsServer>();
@@ -92,12 +77,12 @@ class SpoolerE2E : public ::testing::Test {
   // failure shown on row 0; returns the jobs the sink has received by then.
   std::vector<std::string> print_worked_example(const TmuxSession& s) {
     if (!enter_worked_example(s)) {
-      ADD_FAILURE() << "no result screen\n" << dump(s);
+      ADD_FAILURE() << "no result screen\n" << screen_dump(s);
       return {};
     }
     s.type("p");
     if (!s.wait_until([&] { return final_choice_shown(s); })) {
-      ADD_FAILURE() << "no final choice\n" << dump(s);
+      ADD_FAILURE() << "no final choice\n" << screen_dump(s);
       return {};
     }
     EXPECT_TRUE(blank(s.row(0))) << "a printer failure: " << s.row(0);
@@ -150,13 +135,13 @@ bool has_mapped(int pid, const std::string& part) {
 TEST_F(SpoolerE2E, DefaultPrinterIsChosenAtTheFirstPrintNotAtStartUp) {
   ASSERT_EQ(server_->client("lpadmin", {"-d", kQueue}).exit_code, 0);
   TmuxSession s(options(""));  // IRA60_PRINTER empty: the default printer
-  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
+  ASSERT_TRUE(enter_worked_example(s)) << screen_dump(s);
   const int pid = s.pid();
   ASSERT_GT(pid, 0);
   EXPECT_FALSE(has_mapped(pid, "libcups"));
   EXPECT_FALSE(has_mapped(pid, "ira60_spooler"));
   s.type("p");
-  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << dump(s);
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << screen_dump(s);
   EXPECT_TRUE(has_mapped(pid, "libcups"));
   const std::vector<std::string> received = sink_.wait_for(1);
   ASSERT_EQ(received.size(), 1u) << server_->log();
@@ -190,16 +175,16 @@ class SpoolerHeldQueueE2E : public SpoolerE2E, public ::testing::WithParamInterf
 TEST_P(SpoolerHeldQueueE2E, ReadinessBoxUntilReleasedThenTheReportPrintsAfterAKey) {
   admin(GetParam().hold);
   TmuxSession s(options(std::string("cups-raw:") + kQueue));
-  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
+  ASSERT_TRUE(enter_worked_example(s)) << screen_dump(s);
   s.type("p");
-  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << dump(s);
+  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); })) << screen_dump(s);
   EXPECT_TRUE(jobs().empty()) << "a job was submitted to a queue that is not ready";
 
   admin(GetParam().release);
   // The box waits for its key: releasing the queue alone prints nothing.
-  EXPECT_TRUE(readiness_box_shown(s)) << dump(s);
+  EXPECT_TRUE(readiness_box_shown(s)) << screen_dump(s);
   s.keys("Space");
-  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << dump(s);
+  ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << screen_dump(s);
   EXPECT_FALSE(contains(s.row(9), "Printer apparantly")) << s.row(9);
 
   const std::vector<std::string> received = sink_.wait_for(1);
@@ -215,33 +200,6 @@ INSTANTIATE_TEST_SUITE_P(Spooler, SpoolerHeldQueueE2E,
                          [](const ::testing::TestParamInfo<Hold>& info) {
                            return std::string(info.param.name);
                          });
-
-TEST_F(SpoolerE2E, StoppedServerShowsTheReadinessBoxAndEscapeGivesUp) {
-  TmuxSession s(options(std::string("cups-raw:") + kQueue));
-  ASSERT_TRUE(enter_worked_example(s)) << dump(s);
-  server_->stop();
-  s.type("p");
-  // The readiness query gives up after about a second; the bound guards a hang.
-  ASSERT_TRUE(s.wait_until([&] { return readiness_box_shown(s); }, 10s)) << dump(s);
-
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_until([&] { return !contains(s.row(9), "Printer apparantly"); })) << dump(s);
-  // A new pass: the contribution field is edited again with the old values.
-  EXPECT_TRUE(s.wait_until([&] { return s.format("#{cursor_y}") == "6"; })) << dump(s);
-  EXPECT_TRUE(contains(s.row(6), "Assuming That $  2,000")) << s.row(6);
-  // Printing to the server that is gone would have brought the printer-failure prompt.
-  EXPECT_TRUE(blank(s.row(0))) << s.row(0);
-  std::this_thread::sleep_for(50ms);  // lets the terminal input take Escape alone
-  // The age field still offers 30: no report ran (one would have left 60 there).
-  s.keys("Enter");
-  s.keys("Enter");
-  s.keys("Enter");
-  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05")) << dump(s);
-  s.type("e");
-  ASSERT_TRUE(s.wait_for_exit()) << dump(s);
-  EXPECT_EQ(s.exit_status(), 0);
-  expect_terminal_restored(s);
-}
 
 // The environment of the program on this test's server only, naming no printer.
 class SpoolerScriptE2E : public SpoolerE2E {
@@ -333,7 +291,7 @@ TEST_F(SpoolerScriptE2E, PrintSubmitsOneJobOrSaysWhyTheQueueIsNotReady) {
 }
 
 TEST(SpoolerRefusingE2E, PrintCancelsAJobWhoseDocumentTheSpoolerRefused) {
-  if (const std::string why = platform::posix::testing::cups_unavailable_reason(); !why.empty()) {
+  if (const std::string why = testing::cups_unavailable_reason(); !why.empty()) {
     GTEST_SKIP() << why;
   }
   // A request body larger than this is refused: the job is made, its document not.

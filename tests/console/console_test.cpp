@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/virtual/virtual_platform.h"
-#include "test_screen.h"
+#include "screen_rows.h"
 
 namespace ira::console {
 namespace {
 
-using ira::testing::attrs_of;
-using ira::testing::row_attrs;
+using ira::testing::attributes_of;
+using ira::testing::row_attributes;
 using ira::testing::row_text;
+using ira::testing::shows_at;
+using ira::testing::text_at;
 using platform::virt::VirtualPlatform;
 
 constexpr int kLastRow = CellBuffer::kLastRow;
@@ -44,8 +46,8 @@ TEST_F(ConsoleTest, ClearScreenBlanksEveryCellInTheStandardColour) {
   con.clear_screen();
   for (int r = 0; r < CellBuffer::kRows; ++r) {
     EXPECT_EQ(row_text(con.screen().cells(), r), std::string(CellBuffer::kCols, ' '));
-    EXPECT_EQ(row_attrs(con.screen().cells(), r, 0, CellBuffer::kCols),
-              attrs_of(0x17, CellBuffer::kCols));
+    EXPECT_EQ(row_attributes(con.screen().cells(), r, 0, CellBuffer::kCols),
+              attributes_of(0x17, CellBuffer::kCols));
   }
   EXPECT_EQ(con.screen().row(), 0);
   EXPECT_EQ(con.screen().col(), 0);
@@ -61,7 +63,7 @@ TEST_F(ConsoleTest, ClearScreenCollectsKeysTypedMeanwhile) {
 TEST_F(ConsoleTest, WritesWrapAtTheRightEdgeAndAfterTheLastRow) {
   con.output().write_text(kLastRow, kLastCol - 1, "abcd");
   EXPECT_EQ(row_text(con.screen().cells(), kLastRow).substr(kLastCol - 1), "ab");
-  EXPECT_EQ(row_text(con.screen().cells(), 0).substr(0, 2), "cd");
+  EXPECT_TRUE(shows_at(con.screen().cells(), 0, 0, "cd"));
   EXPECT_EQ(con.screen().row(), 0);
   EXPECT_EQ(con.screen().col(), 2);
 }
@@ -81,7 +83,7 @@ TEST_F(ConsoleTest, ClearToEndOfRowKeepsTheCursor) {
   con.output().position(5, 70);
   con.output().clear_to_eol();
   EXPECT_EQ(row_text(con.screen().cells(), 5), std::string(70, 'x') + std::string(10, ' '));
-  EXPECT_EQ(row_attrs(con.screen().cells(), 5, 70, 10), attrs_of(0x47, 10));
+  EXPECT_EQ(row_attributes(con.screen().cells(), 5, 70, 10), attributes_of(0x47, 10));
   EXPECT_EQ(con.screen().col(), 70);
 }
 
@@ -89,12 +91,10 @@ TEST_F(ConsoleTest, FramesDrawTheOutlineOnly) {
   con.output().write_text(3, 11, "inside");
   con.screen().set_colour("w/b+");
   con.screen().draw_frame(2, 10, 4, 20, FrameStyle::kDouble);
-  EXPECT_EQ(row_text(con.screen().cells(), 2).substr(10, 11),
-            "\xC9" + std::string(9, '\xCD') + "\xBB");
-  EXPECT_EQ(row_text(con.screen().cells(), 3).substr(10, 11), "\xBAinside   \xBA");
-  EXPECT_EQ(row_text(con.screen().cells(), 4).substr(10, 11),
-            "\xC8" + std::string(9, '\xCD') + "\xBC");
-  EXPECT_EQ(row_attrs(con.screen().cells(), 2, 10, 11), attrs_of(0x1F, 11));
+  EXPECT_TRUE(shows_at(con.screen().cells(), 2, 10, "\xC9" + std::string(9, '\xCD') + "\xBB"));
+  EXPECT_TRUE(shows_at(con.screen().cells(), 3, 10, "\xBAinside   \xBA"));
+  EXPECT_TRUE(shows_at(con.screen().cells(), 4, 10, "\xC8" + std::string(9, '\xCD') + "\xBC"));
+  EXPECT_EQ(row_attributes(con.screen().cells(), 2, 10, 11), attributes_of(0x1F, 11));
   EXPECT_EQ(con.screen().cells().attr(3, 11), 0x07);  // the interior keeps its colour
   EXPECT_EQ(con.screen().row(), 3);
   EXPECT_EQ(con.screen().col(), 11);
@@ -131,9 +131,9 @@ TEST_F(ConsoleTest, SavescreenAdjustsItsRectangle) {
   };
   for (const auto& c : cases) EXPECT_EQ(con.screen().SAVESCREEN(c.t, c.l, c.b, c.r).size(), c.size);
   const std::string row5 = con.screen().SAVESCREEN(Number{5}, Number{70}, Number{3}, Number{90});
-  EXPECT_EQ(row5.substr(0, 4), std::string("0\x07"
-                                           "1\x07",
-                                           4));
+  EXPECT_TRUE(text_at(row5, 0,
+                      "0\x07"
+                      "1\x07"));
 }
 
 TEST_F(ConsoleTest, TimedInkeyReturnsZeroAndKeepsLastkey) {
@@ -226,9 +226,9 @@ TEST_F(ConsoleTest, RetryPromptShowsOnRowZeroAndEndsOnN) {
   vp.keyboard.type("q").type("n");
   EXPECT_THROW(con.retry_prompt().ask("X", 1, "oops"), ProgramEnd);
   const std::string row = row_text(con.screen().cells(), 0);
-  EXPECT_EQ(row.substr(0, 19), "Proc X line 1, oops");
+  EXPECT_TRUE(text_at(row, 0, "Proc X line 1, oops"));
   EXPECT_EQ(row.substr(19, 46), std::string(46, ' '));
-  EXPECT_EQ(row.substr(65, 12), "Retry? (Y/N)");
+  EXPECT_TRUE(text_at(row, 65, "Retry? (Y/N)"));
 }
 
 TEST_F(ConsoleTest, RetryPromptClearsRowZeroOnY) {

@@ -7,12 +7,14 @@
 
 #include "console/console.h"
 #include "platform/virtual/virtual_platform.h"
-#include "test_screen.h"
+#include "screen_rows.h"
 
 namespace ira::console {
 namespace {
 
 using ira::testing::row_text;
+using ira::testing::shows_at;
+using ira::testing::text_at;
 using platform::virt::VirtualPlatform;
 
 struct PrinterTest : ::testing::Test {
@@ -68,7 +70,7 @@ TEST_F(PrinterTest, ScreenOperationsWhileRoutedToThePrinter) {
   con.output().clear_to_eol();
   con.screen().draw_frame(10, 10, 12, 20, FrameStyle::kSingle);
   con.printer().route_to_screen();
-  EXPECT_EQ(row_text(con.screen().cells(), 4).substr(0, 4), "keep");
+  EXPECT_TRUE(shows_at(con.screen().cells(), 4, 0, "keep"));
   EXPECT_EQ(con.screen().cells().ch(10, 10), 0xDA);
   EXPECT_EQ(vp.printer.text(), "");
 }
@@ -146,8 +148,8 @@ TEST_F(PrinterTest, FailurePromptTextAndNEndsTheProgram) {
   con.printer().route_to_printer();
   con.output().write_text(0, 0, "x");
   EXPECT_THROW(con.printer().route_to_screen(), ProgramEnd);
-  EXPECT_EQ(prompt.substr(0, 36), "Proc IRA60 line 0, printer not ready");
-  EXPECT_EQ(prompt.substr(65, 12), "Retry? (Y/N)");
+  EXPECT_TRUE(text_at(prompt, 0, "Proc IRA60 line 0, printer not ready"));
+  EXPECT_TRUE(text_at(prompt, 65, "Retry? (Y/N)"));
 }
 
 TEST_F(PrinterTest, APrinterThatNeverTakesBytesPromptsUntilN) {
@@ -174,7 +176,7 @@ TEST_F(PrinterTest, APrinterThatTakesNothingForFiveSecondsGetsThePromptAndYGoesO
   con.printer().route_to_printer();
   con.output().write_text(0, 0, "0123456789");
   con.printer().route_to_screen();
-  EXPECT_EQ(prompt.substr(0, 36), "Proc IRA60 line 0, printer not ready");
+  EXPECT_TRUE(text_at(prompt, 0, "Proc IRA60 line 0, printer not ready"));
   EXPECT_GE(shown_at, 500);
   EXPECT_LT(shown_at, 510);
   EXPECT_EQ(vp.printer.text(), "0123456789");

@@ -12,6 +12,7 @@ using console::CellBuffer;
 using console::key::kEnter;
 using console::key::kEscape;
 using ira::testing::ProgramRun;
+using ira::testing::shows_at;
 
 // Contribution kept, rate 8.0, age 30: the worked example.
 void type_worked_example(ProgramRun& r) {
@@ -23,23 +24,23 @@ TEST(Program, FirstPaintOfTheEntryScreen) {
   bool checked = false;
   r.at_next_wait([&] {
     checked = true;
-    EXPECT_EQ(r.text(2, 13, 54), kTitleLine);
+    EXPECT_TRUE(shows_at(r.cells(), 2, 13, kTitleLine));
     EXPECT_EQ(r.attr(2, 13), 0x5F);
-    EXPECT_EQ(r.text(3, 13, 54), kContactLine);
-    EXPECT_EQ(r.text(5, 20, 38), "This Program Will Compute the Value of");
+    EXPECT_TRUE(shows_at(r.cells(), 3, 13, kContactLine));
+    EXPECT_TRUE(shows_at(r.cells(), 5, 20, "This Program Will Compute the Value of"));
     EXPECT_EQ(r.attr(5, 20), 0x17);
-    EXPECT_EQ(r.text(6, 18, 42), "Your IRA at Age 60, Assuming That $  2,000");
+    EXPECT_TRUE(shows_at(r.cells(), 6, 18, "Your IRA at Age 60, Assuming That $  2,000"));
     EXPECT_EQ(r.attr(6, 55), 0x4F);  // being edited
-    EXPECT_EQ(r.text(7, 22, 35), "is Added at the First of Each Year.");
-    EXPECT_EQ(r.text(9, 22, 35), " Intrest is Compounded **Monthly** ");
+    EXPECT_TRUE(shows_at(r.cells(), 7, 22, "is Added at the First of Each Year."));
+    EXPECT_TRUE(shows_at(r.cells(), 9, 22, " Intrest is Compounded **Monthly** "));
     EXPECT_EQ(r.attr(9, 22), 0x30);
-    EXPECT_EQ(r.text(11, 20, 38), "The Yearly Intrest Rate, Starting Age,");
-    EXPECT_EQ(r.text(12, 19, 41), "and IRA Contribution are User Selectable.");
-    EXPECT_EQ(r.text(1, 10, 1), "\xC9");
-    EXPECT_EQ(r.text(22, 69, 1), "\xBC");
+    EXPECT_TRUE(shows_at(r.cells(), 11, 20, "The Yearly Intrest Rate, Starting Age,"));
+    EXPECT_TRUE(shows_at(r.cells(), 12, 19, "and IRA Contribution are User Selectable."));
+    EXPECT_TRUE(shows_at(r.cells(), 1, 10, "\xC9"));
+    EXPECT_TRUE(shows_at(r.cells(), 22, 69, "\xBC"));
     EXPECT_EQ(r.attr(1, 10), 0x1F);
-    EXPECT_EQ(r.text(14, 12, 2), "\xDA\xC4");
-    EXPECT_EQ(r.text(21, 67, 1), "\xD9");
+    EXPECT_TRUE(shows_at(r.cells(), 14, 12, "\xDA\xC4"));
+    EXPECT_TRUE(shows_at(r.cells(), 21, 67, "\xD9"));
     EXPECT_EQ(r.attr(0, 0), 0x17);  // cleared in white on blue
     EXPECT_EQ(r.con.screen().row(), 6);
     EXPECT_EQ(r.con.screen().col(), 54);
@@ -79,11 +80,12 @@ TEST(Program, WorkedExampleShowsTheTotalAndExitClearsTheScreen) {
   ProgramRun r;
   type_worked_example(r);
   r.at_next_wait([&] {
-    EXPECT_EQ(r.text(15, 20, 34), "Enter Yearly Intrest Rate:     8.0");
-    EXPECT_EQ(r.text(16, 20, 32), "Enter Starting AGE to Begin:  30");
-    EXPECT_EQ(r.text(19, 17, 46), "Total Value of IRA at Age 60: $ ****259,288.05");
+    EXPECT_TRUE(shows_at(r.cells(), 15, 20, "Enter Yearly Intrest Rate:     8.0"));
+    EXPECT_TRUE(shows_at(r.cells(), 16, 20, "Enter Starting AGE to Begin:  30"));
+    EXPECT_TRUE(shows_at(r.cells(), 19, 17, "Total Value of IRA at Age 60: $ ****259,288.05"));
     EXPECT_EQ(r.attr(19, 49), 0x6E);
-    EXPECT_EQ(r.text(23, 12, 55), "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT  ");
+    EXPECT_TRUE(
+        shows_at(r.cells(), 23, 12, "Enter [E] to EXIT, [N] for NEW Value, or [P] to PRINT  "));
     EXPECT_EQ(r.attr(23, 66), 0x4F);
   });
   r.vp.keyboard.type("e");
@@ -139,11 +141,11 @@ TEST(Program, NewValuesKeepThePreviousResultOnScreenAndOfferThePreviousInputs) {
   type_worked_example(r);
   r.vp.keyboard.type("n");
   r.at_next_wait([&] {
-    EXPECT_EQ(r.text(6, 54, 6), " 2,000");
-    EXPECT_EQ(r.text(15, 50, 4), " 8.0");
-    EXPECT_EQ(r.text(16, 50, 2), "30");
-    EXPECT_EQ(r.text(19, 49, 14), "****259,288.05");
-    EXPECT_EQ(r.text(23, 66, 1), "N");
+    EXPECT_TRUE(shows_at(r.cells(), 6, 54, " 2,000"));
+    EXPECT_TRUE(shows_at(r.cells(), 15, 50, " 8.0"));
+    EXPECT_TRUE(shows_at(r.cells(), 16, 50, "30"));
+    EXPECT_TRUE(shows_at(r.cells(), 19, 49, "****259,288.05"));
+    EXPECT_TRUE(shows_at(r.cells(), 23, 66, "N"));
   });
   r.vp.keyboard.key(kEnter).key(kEnter).type("40");
   std::string total;

@@ -15,6 +15,8 @@ using console::CellBuffer;
 using console::key::kEnter;
 using console::key::kEscape;
 using ira::testing::ProgramRun;
+using ira::testing::shows_at;
+using ira::testing::text_at;
 
 // The report's header as printed rows 0 to 18 for a rate, an age and a contribution.
 std::vector<std::string> header(const std::string& rate, const std::string& age,
@@ -151,9 +153,9 @@ TEST(Report, ContributionsGrowTheInvestedColumn) {
   r.run();
   const auto rows = rows_of(r.vp.printer.text());
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[20].substr(23, 6), " 3,000");
-  EXPECT_EQ(rows[22].substr(23, 6), " 6,000");
-  EXPECT_EQ(rows[24].substr(23, 6), " 9,000");
+  EXPECT_TRUE(text_at(rows[20], 23, " 3,000"));
+  EXPECT_TRUE(text_at(rows[22], 23, " 6,000"));
+  EXPECT_TRUE(text_at(rows[24], 23, " 9,000"));
 }
 
 TEST(Report, AfterwardsTheAgeIsSixtyAndTheTotalIsTheUnroundedLastRow) {
@@ -163,8 +165,9 @@ TEST(Report, AfterwardsTheAgeIsSixtyAndTheTotalIsTheUnroundedLastRow) {
     EXPECT_EQ(r.program.state().AGEBGN, 60);
     EXPECT_EQ(r.program.state().TOTVAL, 259288.0544236826);
     EXPECT_EQ(r.program.state().YEARCMPT, 0);
-    EXPECT_EQ(r.text(23, 0, 55), std::string(15, ' ') + "Enter [E] to EXIT or [N] for NEW Value  ");
-    EXPECT_EQ(r.text(19, 49, 14), "****259,288.05");  // the result screen stays
+    EXPECT_TRUE(shows_at(r.cells(), 23, 0,
+                         std::string(15, ' ') + "Enter [E] to EXIT or [N] for NEW Value  "));
+    EXPECT_TRUE(shows_at(r.cells(), 19, 49, "****259,288.05"));  // the result screen stays
   });
   r.vp.keyboard.type("p");              // P is no longer offered: the cursor stays
   r.vp.keyboard.type("n").key(kEnter);  // the age field is shown again after the contribution
@@ -333,7 +336,7 @@ TEST(Report, AnAmountTooLargeForItsColumnPrintsAsAsterisks) {
   r.run();
   const auto rows = rows_of(r.vp.printer.text());
   ASSERT_EQ(rows.size(), 49u);
-  EXPECT_EQ(rows[6].substr(11, 22), "Assuming That $  5,000");
+  EXPECT_TRUE(text_at(rows[6], 11, "Assuming That $  5,000"));
   // The totals are those of 2,000 a year, times 2.5.
   EXPECT_EQ(rows[37], row(49, "95,000", "****231,555.79"));
   EXPECT_EQ(rows[38], row(50, "******", "****256,189.80"));

@@ -33,10 +33,10 @@ TEST_F(BoxHandleTest, HandleHoldsColourCoordinatesAndTheSavedArea) {
   const std::string handle = lib.MAKEBOX(8, 20, 12, 60, txt("n/bg"));
   ASSERT_EQ(handle.size(), 542u);
   EXPECT_EQ(handle.substr(0, 30), previous + std::string(30 - previous.size(), ' '));
-  EXPECT_EQ(handle.substr(30, 8), " 8191360");
+  EXPECT_TRUE(text_at(handle, 30, " 8191360"));
   EXPECT_EQ(handle.substr(38), area);
   // The box colour stays current, and the box is painted in its standard pair.
-  EXPECT_EQ(con.screen().SETCOLOR().substr(0, 5), "N/BG,");
+  EXPECT_TRUE(text_at(con.screen().SETCOLOR(), 0, "N/BG,"));
   EXPECT_EQ(con.screen().cells().attr(10, 30), 0x30);
 }
 
@@ -85,7 +85,7 @@ TEST_F(BoxHandleTest, UnboxGivesBackTheScreenShadowIncludedAndThenTheColour) {
   EXPECT_EQ(con.screen().SETCOLOR(), colour);
   // The colour comes back after the screen: the restore ran in the box colour.
   ASSERT_FALSE(colour_at_pauses.empty());
-  EXPECT_EQ(colour_at_pauses.back().substr(0, 5), "N/BG,");
+  EXPECT_TRUE(text_at(colour_at_pauses.back(), 0, "N/BG,"));
 
   // Closing twice restores the same again.
   scribble(con.screen().cells());
@@ -143,7 +143,7 @@ TEST_F(BoxHandleTest, UnboxByArgumentCount) {
   con.screen().set_colour("r/g");
   EXPECT_EQ(lib.UNBOX(whole_screen, num(0)), "");
   EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
-  EXPECT_EQ(con.screen().SETCOLOR().substr(0, 4), "R/G,");
+  EXPECT_TRUE(text_at(con.screen().SETCOLOR(), 0, "R/G,"));
 
   // Five arguments: that rectangle only.
   con.clear_screen();
@@ -153,7 +153,7 @@ TEST_F(BoxHandleTest, UnboxByArgumentCount) {
     ASSERT_TRUE(w.row >= 5 && w.row <= 9 && w.col >= 10 && w.col <= 29);
   EXPECT_EQ(row_text(con.screen().cells(), 7, 10, 20), row_text(before, 7, 10, 20));
   EXPECT_EQ(row_text(con.screen().cells(), 7, 30, 1), " ");
-  EXPECT_EQ(con.screen().SETCOLOR().substr(0, 4), "R/G,");
+  EXPECT_TRUE(text_at(con.screen().SETCOLOR(), 0, "R/G,"));
 
   // Three and four arguments: the handle form, extras ignored.
   con.screen().set_colour(colour);

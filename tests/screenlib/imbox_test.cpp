@@ -112,7 +112,7 @@ TEST_F(ImboxTest, ShortRegionLeavesCellsWithoutBytesAsTheyAre) {
   IMBOX(con, 5, 10, 6, 13, region, 2);
   EXPECT_EQ(row_text(con.screen().cells(), 5, 10, 4),
             region.substr(0, 1) + region.substr(2, 1) + region.substr(4, 1) + region.substr(6, 1));
-  EXPECT_EQ(row_text(con.screen().cells(), 6, 10, 4), region.substr(8, 1) + "###");
+  EXPECT_TRUE(shows_at(con.screen().cells(), 6, 10, region.substr(8, 1) + "###"));
   // Only restored cells pause: five row cells, then three column cells (10 and 13).
   EXPECT_EQ(log.pauses(), (std::vector<int>{2, 2, 2, 2, 2, 1, 1, 1}));
 

@@ -268,9 +268,9 @@ TEST_F(SettingsTest, OpenFailurePromptsAndYRetries) {
   std::string prompt_row;
   vp.keyboard.then([&] { prompt_row = row_text(con.screen().cells(), 0); }).type("xY");
   lib.INITSUP();
-  EXPECT_EQ(prompt_row.substr(0, 47), "Proc INITSUP line 1, open error COLORS.MEM (13)");
+  EXPECT_TRUE(text_at(prompt_row, 0, "Proc INITSUP line 1, open error COLORS.MEM (13)"));
   EXPECT_EQ(prompt_row.substr(47, 18), std::string(18, ' '));
-  EXPECT_EQ(prompt_row.substr(65, 12), "Retry? (Y/N)");
+  EXPECT_TRUE(text_at(prompt_row, 65, "Retry? (Y/N)"));
   EXPECT_EQ(row_text(con.screen().cells(), 0), std::string(CellBuffer::kCols, ' '));
   EXPECT_EQ(vp.files.reads(), 2);
   EXPECT_EQ(show(lib.settings().C_POPCOL), show(txt("W/R")));
@@ -291,7 +291,7 @@ TEST_F(SettingsTest, OpenFailurePromptAnsweredNEndsTheProgram) {
   std::string prompt_row;
   vp.keyboard.then([&] { prompt_row = row_text(con.screen().cells(), 0); }).type("y").type("n");
   EXPECT_THROW(lib.INITSUP(), console::ProgramEnd);
-  EXPECT_EQ(prompt_row.substr(0, 47), "Proc INITSUP line 1, open error COLORS.MEM (21)");
+  EXPECT_TRUE(text_at(prompt_row, 0, "Proc INITSUP line 1, open error COLORS.MEM (21)"));
   EXPECT_EQ(vp.files.reads(), 2);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -202,8 +203,9 @@ TEST(PrinterFactory, BareSpoolerValuesPrintToTheDefaultQueueAsTextOrRaw) {
   EXPECT_EQ(sink.wait_for(2).size(), 2u) << server.log();
   std::istringstream lines(server.client("lpstat", {"-W", "all", "-o", "Q"}).output);
   std::vector<int> jobs;
+  constexpr std::string_view kJobPrefix = "Q-";  // lpstat's "QUEUE-ID" for queue Q
   for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("Q-")) jobs.push_back(std::atoi(line.c_str() + 2));
+    if (line.starts_with(kJobPrefix)) jobs.push_back(std::atoi(line.c_str() + kJobPrefix.size()));
   std::sort(jobs.begin(), jobs.end());
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(testing::document_format(jobs[0]), cases[0].format);

@@ -23,7 +23,6 @@
 //   pdf_bench IRA60_BINARY [RUNS]
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,6 +40,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "pty_driver.h"
 
 namespace {
 
@@ -82,23 +83,28 @@ struct Run {
   long peak_kb = 0;
 };
 
-// The ira60 program printing the age-0 report to `pdf`: started in an 80 x 25
-// pseudo-terminal, Enter keeps the contribution, 8.0, 0 and Enter give the total, and P
-// prints; timed from P until the document is in place.
-Run ira60_print(const std::string& ira60, const fs::path& pdf) {
+// The ira60 program on its own 80 x 25 pseudo-terminal, printing to the PDF
+// document `pdf`, which is removed first.
+ira::testing::PtyChild start_printing(const std::string& ira60, const fs::path& pdf) {
   fs::remove(pdf);
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int fd = -1;
   const std::string printer = "pdf:" + pdf.string();
-  const pid_t pid = forkpty(&fd, nullptr, nullptr, &ws);
-  if (pid == 0) {
+  const ira::testing::PtyChild child = ira::testing::fork_on_pty(/*controlling=*/true);
+  if (child.pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     setenv("IRA60_PRINTER", printer.c_str(), 1);
     execl(ira60.c_str(), ira60.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  return child;
+}
+
+// The ira60 program printing the age-0 report to `pdf`: started in an 80 x 25
+// pseudo-terminal, Enter keeps the contribution, 8.0, 0 and Enter give the total, and P
+// prints; timed from P until the document is in place.
+Run ira60_print(const std::string& ira60, const fs::path& pdf) {
+  const ira::testing::PtyChild child = start_printing(ira60, pdf);
+  const pid_t pid = child.pid;
+  const int fd = child.master;
   Run run;
   drain(fd, milliseconds(300));
   for (const char* keys : {"\r", "8.0", "0", "\r"}) {
@@ -143,19 +149,9 @@ struct SeriesReport {
 // when a report did not arrive. `before_kb` gets the VmRSS before the first P.
 std::vector<SeriesReport> ira60_series(const std::string& ira60, const fs::path& pdf, int jobs,
                                        long& before_kb) {
-  fs::remove(pdf);
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int fd = -1;
-  const std::string printer = "pdf:" + pdf.string();
-  const pid_t pid = forkpty(&fd, nullptr, nullptr, &ws);
-  if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("IRA60_PRINTER", printer.c_str(), 1);
-    execl(ira60.c_str(), ira60.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const ira::testing::PtyChild child = start_printing(ira60, pdf);
+  const pid_t pid = child.pid;
+  const int fd = child.master;
   std::vector<SeriesReport> reports;
   drain(fd, milliseconds(300));
   // The report leaves the age at 60: each pass enters the inputs again.

@@ -30,7 +30,6 @@
 //
 //   pty_bench IRA60_BINARY [ROUNDS]     (a round is a digit, Left, Right, Backspace)
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -53,6 +52,8 @@
 #include <thread>
 #include <vector>
 
+#include "pty_driver.h"
+
 extern char** environ;
 
 namespace {
@@ -60,8 +61,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
+constexpr int kRows = ira::testing::kPtyRows;  // the test kit's pseudo-terminal
+constexpr int kColumns = ira::testing::kPtyColumns;
 constexpr int kPaintRuns = 15;
 constexpr int kClosings = 7;
 constexpr int kWarmUpRounds = 2;
@@ -146,11 +147,10 @@ class Session {
     args.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    winsize ws{};
-    ws.ws_row = kRows;
-    ws.ws_col = kColumns;
     started_ = Clock::now();
-    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+    const ira::testing::PtyChild child = ira::testing::fork_on_pty(/*controlling=*/true);
+    pid_ = child.pid;
+    fd_ = child.master;
     if (pid_ == 0) {
       execve(path.c_str(), args.data(), envp.data());
       _exit(127);

@@ -26,6 +26,7 @@ using testing::screen_dump;
 using testing::TempDir;
 using testing::TmuxSession;
 using testing::tty_modes;
+using testing::line_drawing_glyph;
 
 // Options for a session whose printer is `printer` (IRA60_PRINTER), run in `dir`
 // (a fresh directory when empty).

@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Kill, PdfKilledE2E,
 TEST_F(PdfE2E, CheckPrinterSaysATextFileIsNotADocumentAndLeavesIt) {
   TempDir dir;
   const std::string path = dir / "notes.pdf";
-  platform::posix::testing::write_file(path, "my notes\n");
+  ira::testing::write_file(path, "my notes\n");
   const auto check =
       run_command(quote(IRA60_BINARY) + " --check-printer --printer " + quote("pdf:" + path));
   EXPECT_EQ(check.exit_code, 1) << check.output;

@@ -272,7 +272,7 @@ std::string checked(const std::string& path) {
 
 TEST(PdfPrinter, TwoProcessesPrintingToOneDocumentAtOnceLoseNoPage) {
   IRA60_REQUIRE_PDF_TOOLS();
-  posix::testing::HangGuard guard(120);
+  ira::testing::HangGuard guard(120);
   TempDir dir;
   const std::string path = dir / "shared.pdf";
   std::vector<pid_t> children;
@@ -394,7 +394,7 @@ TEST(PdfPrinter, WhatIsNotADocumentItCanReadIsNeverOverwritten) {
   }
   for (const std::string& content : {std::string("a text file\n"), cut}) {
     const std::string path = dir / "not.pdf";
-    posix::testing::write_file(path, content);
+    ira::testing::write_file(path, content);
     PdfPrinter printer(path, kLetter);
     EXPECT_EQ(printer.status(), 0x08);
     EXPECT_EQ(printer.not_ready_reason(),
@@ -411,7 +411,7 @@ TEST(PdfPrinter, TemporaryFilesOfThisPrinterOlderThanAMinuteAreRemovedAtTheNextJ
   const std::string path = dir / "report.pdf";
   const std::vector<std::string> names = {".report.pdf.ira60-abc123", ".report.pdf.ira60-fresh1",
                                           ".other.pdf.ira60-abc123", ".report.pdf.ira60-toolong"};
-  for (const std::string& name : names) posix::testing::write_file(dir / name, "partial");
+  for (const std::string& name : names) ira::testing::write_file(dir / name, "partial");
   // Two minutes old, but for the fresh one.
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
   for (const std::string& name : names)

@@ -7,7 +7,7 @@
 #include "main/projection.h"
 #include "main/table.h"
 #include "main/texts.h"
-#include "platform/posix/module_loader.h"
+#include "platform/printers/module/module_loader.h"
 
 namespace ira::main {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "platform/posix/printer_abi.h"
+#include "platform/printers/module/printer_abi.h"
 #include "platform/quoting.h"
 #include "run_program.h"
 #include "tmux_session.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/pdf/pdf_tools.h"
+#include "../platform/printers/pdf/pdf_tools.h"
 #include "e2e_support.h"
 #include "tmux_session.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/pdf/pdf_tools.h"
+#include "../platform/printers/pdf/pdf_tools.h"
 #include "e2e_support.h"
 #include "run_program.h"
 #include "tmux_session.h"

@@ -2,7 +2,6 @@
 # a pseudo-terminal of their own.
 list(APPEND PLATFORM_TEST_SOURCES
   terminal/colours_test.cpp
-  terminal/cp437_test.cpp
   terminal/key_decoder_test.cpp
   terminal/layout_test.cpp
   terminal/renderer_test.cpp

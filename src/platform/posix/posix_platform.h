@@ -1,6 +1,6 @@
 #pragma once
 
-// The clock, files and printer of a POSIX system (Linux).
+// The clock and files of a POSIX system (Linux); its printers are in
+// platform/printers/.
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/printer_factory.h"

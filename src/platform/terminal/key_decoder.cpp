@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/pc_keys.h"
 
 namespace ira::platform::terminal {

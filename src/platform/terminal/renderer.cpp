@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/terminfo.h"
 
 namespace ira::platform::terminal {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/printers/pdf/paper.h"
-#include "platform/terminal/cp437.h"
 
 namespace ira::platform::pdf {
 
@@ -82,7 +82,7 @@ class Glyphs {
   unsigned long operator()(std::uint8_t code) {
     if (index_[code] == kUnknown) {
       std::string text;
-      append_utf8(text, terminal::cp437_to_unicode(code));
+      append_utf8(text, cp437_to_unicode(code));
       cairo_glyph_t* glyphs = nullptr;
       int count = 0;
       index_[code] = 0;  // the font's missing glyph, should the lookup fail
@@ -134,7 +134,7 @@ void draw_page(cairo_t* cr, const FormPage& page, Glyphs& glyphs, double pitch) 
          j < placed.size() && placed[j].line == placed[i].line && placed[j].pass == placed[i].pass;
          ++j) {
       const std::size_t before = text.size();
-      append_utf8(text, terminal::cp437_to_unicode(placed[j].code));
+      append_utf8(text, cp437_to_unicode(placed[j].code));
       run.push_back({glyphs(placed[j].code), kMarginPt + placed[j].col * pitch,
                      kMarginPt + placed[j].line * kLinePitchPt + kBaselinePt});
       clusters.push_back({static_cast<int>(text.size() - before), 1});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/printer_abi.h"
+#include "platform/printers/module/printer_abi.h"
 
 // The entry point of the PDF printer module. The printer is made, driven and
 // destroyed inside the module, through its C operations; only plain values cross.

@@ -12,8 +12,8 @@
 #include <functional>
 #include <utility>
 
-#include "platform/posix/module_loader.h"
-#include "platform/posix/pc_status.h"
+#include "platform/pc_status.h"
+#include "platform/printers/module/module_loader.h"
 #include "platform/printers/pdf/document_path.h"
 #include "platform/printers/pdf/pdf_document.h"
 #include "platform/printers/pdf/pdf_draw_module.h"
@@ -129,7 +129,7 @@ PdfPrinter::~PdfPrinter() {
 }
 
 std::uint8_t PdfPrinter::status() {
-  return not_ready_reason().empty() ? posix::kPcReady : posix::kPcNoPrinter;
+  return not_ready_reason().empty() ? kPcReady : kPcNoPrinter;
 }
 
 std::string PdfPrinter::not_ready_reason() {

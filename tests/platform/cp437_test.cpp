@@ -1,8 +1,8 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
-namespace ira::platform::terminal {
+namespace ira::platform {
 namespace {
 
 TEST(Cp437, KnownCodesShowTheirGlyphs) {
@@ -65,4 +65,4 @@ TEST(Cp437, FallbackOutsideTheGraphicsIsPrintableAscii) {
 }
 
 }  // namespace
-}  // namespace ira::platform::terminal
+}  // namespace ira::platform

@@ -1,5 +1,5 @@
 // A not-ready status byte in plain words.
-#include "platform/posix/lp_status.h"
+#include "platform/printers/file/lp_status.h"
 
 #include <gtest/gtest.h>
 

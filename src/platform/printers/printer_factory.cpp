@@ -1,5 +1,5 @@
 // Mapping the first parallel printer to a device, a file or a spooler queue.
-#include "platform/posix/printer_factory.h"
+#include "platform/printers/printer_factory.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,11 @@
 #include <functional>
 #include <utility>
 
-#include "platform/posix/module_loader.h"
-#include "platform/posix/path_printer.h"
-#include "platform/posix/pc_status.h"
-#include "platform/posix/spooler_module.h"
+#include "platform/pc_status.h"
+#include "platform/printers/file/path_printer.h"
+#include "platform/printers/module/module_loader.h"
 #include "platform/printers/pdf/pdf_module.h"
+#include "platform/printers/spooler/spooler_module.h"
 
 namespace ira::platform::posix {
 

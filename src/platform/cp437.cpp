@@ -1,8 +1,8 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <string_view>
 
-namespace ira::platform::terminal {
+namespace ira::platform {
 namespace {
 
 // Plain ASCII stand-ins, one character per code.
@@ -39,4 +39,4 @@ NarrowGlyph cp437_fallback(std::uint8_t code) {
   return {kGreekAscii[code - 0xE0], false};
 }
 
-}  // namespace ira::platform::terminal
+}  // namespace ira::platform

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/pc_status.h"
-#include "platform/posix/printer_abi.h"
+#include "platform/pc_status.h"
+#include "platform/printers/module/printer_abi.h"
 
 namespace ira::platform::posix {
 namespace {

@@ -1,6 +1,6 @@
 // A printer made in a module, driven from the program through the C operations:
 // every call and every result arrives as the printer gave it.
-#include "platform/posix/printer_abi.h"
+#include "platform/printers/module/printer_abi.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/sigpipe_guard.h"
+#include "platform/printers/file/sigpipe_guard.h"
 
 namespace ira::platform::posix {
 

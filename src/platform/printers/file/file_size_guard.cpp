@@ -1,5 +1,5 @@
 // Ignoring SIGXFSZ around writes to printers and standard output.
-#include "platform/posix/file_size_guard.h"
+#include "platform/printers/file/file_size_guard.h"
 
 namespace ira::platform::posix {
 

@@ -1,5 +1,5 @@
 // The printer as a device or a file named by a path.
-#include "platform/posix/path_printer.h"
+#include "platform/printers/file/path_printer.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -16,9 +16,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/posix/file_size_guard.h"
-#include "platform/posix/lp_status.h"
-#include "platform/posix/pc_status.h"
+#include "platform/pc_status.h"
+#include "platform/printers/file/file_size_guard.h"
+#include "platform/printers/file/lp_status.h"
 
 namespace ira::platform::posix {
 

@@ -1,5 +1,5 @@
 // Printing through the spooler with libcups.
-#include "platform/posix/cups_printer.h"
+#include "platform/printers/spooler/cups_printer.h"
 
 #include <cups/cups.h>
 #include <sys/socket.h>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/pc_status.h"
-#include "platform/posix/sigpipe_guard.h"
+#include "platform/pc_status.h"
+#include "platform/printers/file/sigpipe_guard.h"
 
 namespace ira::platform::posix {
 

@@ -1,9 +1,9 @@
 // The Linux parallel-port status turned into the PC printer status byte.
-#include "platform/posix/lp_status.h"
+#include "platform/printers/file/lp_status.h"
 
 #include <linux/lp.h>
 
-#include "platform/posix/pc_status.h"
+#include "platform/pc_status.h"
 
 namespace ira::platform::posix {
 

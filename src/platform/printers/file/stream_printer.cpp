@@ -1,5 +1,5 @@
 // The printer as an open stream.
-#include "platform/posix/stream_printer.h"
+#include "platform/printers/file/stream_printer.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/posix/file_size_guard.h"
+#include "platform/printers/file/file_size_guard.h"
+#include "platform/printers/file/sigpipe_guard.h"
 
 namespace ira::platform::posix {
 

@@ -5,7 +5,7 @@
 // The PC printer status byte and the values this layer reports when a printer is
 // not ready. Bits: 7 not busy, 6 acknowledge, 5 out of paper, 4 selected,
 // 3 I/O error, 2 and 1 unused, 0 time-out. Exactly 0x90 means ready.
-namespace ira::platform::posix {
+namespace ira::platform {
 
 inline constexpr std::uint8_t kPcNotBusy = 0x80;
 inline constexpr std::uint8_t kPcAcknowledge = 0x40;
@@ -26,4 +26,4 @@ inline constexpr std::uint8_t kPcOffLine = kPcNotBusy;  // 0x80
 // Selected but in error: a queue that refuses jobs.
 inline constexpr std::uint8_t kPcRefusing = kPcSelected | kPcIoError;  // 0x18
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform

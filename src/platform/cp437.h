@@ -5,7 +5,7 @@
 #include <optional>
 
 // Code page 437, the character set of the cell buffer, and its Unicode glyphs.
-namespace ira::platform::terminal {
+namespace ira::platform {
 
 // Unicode code point shown for each code page 437 code. Code 0 shows as a blank;
 // codes 01h to 1Fh and 7Fh are the symbols the PC character generator drew there.
@@ -72,4 +72,4 @@ struct NarrowGlyph {
 // else the nearest plain ASCII character.
 NarrowGlyph cp437_fallback(std::uint8_t code);
 
-}  // namespace ira::platform::terminal
+}  // namespace ira::platform

@@ -1,5 +1,5 @@
 // Finding and opening the modules of printers loaded on demand.
-#include "platform/posix/module_loader.h"
+#include "platform/printers/module/module_loader.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/posix/printer_abi.h"
+#include "platform/printers/module/printer_abi.h"
 
 #ifndef IRA60_MODULE_DIR
 // The installed module directory relative to the program's directory.

@@ -1,6 +1,6 @@
 // The spooler printer against a private CUPS server whose queues print to a
 // loopback listener.
-#include "platform/posix/cups_printer.h"
+#include "platform/printers/spooler/cups_printer.h"
 
 #include <cups/cups.h>
 
@@ -17,8 +17,8 @@
 
 #include "cups_jobs.h"
 #include "cups_server.h"
-#include "platform/posix/path_printer.h"
-#include "platform/posix/printer_factory.h"
+#include "platform/printers/file/path_printer.h"
+#include "platform/printers/printer_factory.h"
 
 namespace ira::platform::posix {
 namespace {

@@ -23,9 +23,9 @@
 #include <gtest/gtest.h>
 
 #include "pdf_tools.h"
-#include "platform/posix/printer_factory.h"
+#include "platform/cp437.h"
 #include "platform/printers/pdf/paper.h"
-#include "platform/terminal/cp437.h"
+#include "platform/printers/printer_factory.h"
 #include "temp_dir.h"
 
 namespace ira::platform::pdf {
@@ -152,7 +152,7 @@ TEST(PdfPrinter, EveryCodeIsDrawnInTheEmbeddedFontAndReadsBackAsItsCharacter) {
     bytes += ' ';
     bytes += static_cast<char>(code);
     if (code % 16 == 15) bytes += "\r\n";
-    const char32_t u = terminal::cp437_to_unicode(static_cast<std::uint8_t>(code));
+    const char32_t u = cp437_to_unicode(static_cast<std::uint8_t>(code));
     std::string utf8;
     if (u < 0x80) {
       utf8 = static_cast<char>(u);

@@ -1,5 +1,5 @@
 // Which printer a value of IRA60_PRINTER gives.
-#include "platform/posix/printer_factory.h"
+#include "platform/printers/printer_factory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/path_printer.h"
+#include "platform/printers/file/path_printer.h"
 #include "temp_dir.h"
 
 #ifdef IRA60_HAVE_CUPS

@@ -1,12 +1,12 @@
 // The spooler printer as a module that the printer mapping loads only when a
 // spooler queue is used, so that the program starts without the spooler's client
 // library and its dependencies.
-#include "platform/posix/spooler_module.h"
+#include "platform/printers/spooler/spooler_module.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix/cups_printer.h"
+#include "platform/printers/spooler/cups_printer.h"
 
 extern "C" {
 

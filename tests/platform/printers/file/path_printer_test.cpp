@@ -1,6 +1,6 @@
 // The path printer on real files, pipes and devices, and the parallel-port status;
 // the stream printer on a pipe.
-#include "platform/posix/path_printer.h"
+#include "platform/printers/file/path_printer.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/lp_status.h"
-#include "platform/posix/stream_printer.h"
+#include "platform/printers/file/lp_status.h"
+#include "platform/printers/file/stream_printer.h"
 #include "temp_dir.h"
 
 namespace ira::platform::posix {

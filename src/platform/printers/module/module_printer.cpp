@@ -2,7 +2,7 @@
 // functions.
 #include <string>
 
-#include "platform/posix/printer_abi.h"
+#include "platform/printers/module/printer_abi.h"
 
 namespace ira::platform::posix {
 namespace {

@@ -1,0 +1,26 @@
+# Tests of the printers, one folder each as the printers are: real files, pipes and
+# devices, and, where libcups is built in, a private CUPS server started by the
+# tests themselves.
+list(APPEND PLATFORM_TEST_SOURCES
+  printers/file/lp_status_test.cpp
+  printers/file/path_printer_test.cpp
+  printers/module/printer_abi_test.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/printers/module/printer_ops.cpp
+  printers/printer_factory_test.cpp)
+list(APPEND PLATFORM_TEST_LIBS ira_platform_printers)
+if(CUPS_FOUND)
+  list(APPEND PLATFORM_TEST_SOURCES
+    printers/spooler/cups_printer_test.cpp)
+  list(APPEND PLATFORM_TEST_LIBS ira_platform_cups)
+  list(APPEND PLATFORM_TEST_MODULES ira60_spooler)
+  # The factory's spooler values are then also tried against a private spooler.
+  set_source_files_properties(printers/printer_factory_test.cpp
+    PROPERTIES COMPILE_DEFINITIONS IRA60_HAVE_CUPS=1)
+endif()
+# Tests of the PDF printer, where it is built: the printer through its interface and
+# the module through the printer mapping, read back with poppler-utils and qpdf.
+if(TARGET ira_platform_pdf)
+  list(APPEND PLATFORM_TEST_SOURCES printers/pdf/pdf_printer_test.cpp printers/pdf/pdf_tools.h)
+  list(APPEND PLATFORM_TEST_LIBS ira_platform_pdf)
+  list(APPEND PLATFORM_TEST_MODULES ira60_pdf ira60_pdf_draw)
+endif()

@@ -1,38 +1,14 @@
 #include "platform/terminal/colours.h"
 
-#include <algorithm>
-#include <cmath>
+#include <array>
 
 namespace ira::platform::terminal {
-namespace {
-
-// The relative luminance of a colour (0 black to 1 white), from its sRGB channels.
-double luminance(std::uint32_t rgb) {
-  auto linear = [](std::uint32_t channel) {
-    const double c = static_cast<double>(channel & 0xFF) / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
-}
-
-// The contrast ratio of two colours, 1 (none) to 21 (black on white).
-double contrast(std::uint32_t a, std::uint32_t b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-}  // namespace
-
 int best_contrast_on(int pc_background) {
-  const std::uint32_t background = kVgaColours[static_cast<std::size_t>(pc_background & 7)];
-  int best = 0;
-  for (int pc = 1; pc < 8; ++pc) {
-    if (contrast(kVgaColours[static_cast<std::size_t>(pc)], background) >
-        contrast(kVgaColours[static_cast<std::size_t>(best)], background)) {
-      best = pc;
-    }
-  }
-  return best;
+  // For each PC background 0 to 7 (black, blue, green, cyan, red, magenta, brown,
+  // light grey), the PC colour of the highest contrast ratio by the colours' sRGB
+  // luminance. A table, so that no maths library is loaded for it.
+  constexpr std::array<int, 8> kBest = {7, 7, 0, 0, 7, 0, 0, 0};
+  return kBest[static_cast<std::size_t>(pc_background & 7)];
 }
 
 ColourDepth choose_colour_depth(bool has_colours, int colours, const char* no_color) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ira::platform::terminal {
 namespace {
 
@@ -104,7 +107,27 @@ TEST(Colours, EightColoursKeepEveryForegroundApartFromItsBackground) {
   }
   // Black, blue, green, cyan, red, magenta, brown, light grey backgrounds.
   const int expected[8] = {7, 7, 0, 0, 7, 0, 0, 0};
+  // The same from the rule: the colour of the highest contrast ratio by sRGB luminance.
+  const auto luminance = [](std::uint32_t rgb) {
+    const auto linear = [](std::uint32_t channel) {
+      const double c = static_cast<double>(channel & 0xFF) / 255.0;
+      return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+  };
+  const auto contrast = [&](std::uint32_t a, std::uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
   for (int bg = 0; bg < 8; ++bg) {
+    const std::uint32_t background = kVgaColours[static_cast<std::size_t>(bg)];
+    int best = 0;
+    for (int pc = 1; pc < 8; ++pc) {
+      if (contrast(kVgaColours[static_cast<std::size_t>(pc)], background) >
+          contrast(kVgaColours[static_cast<std::size_t>(best)], background))
+        best = pc;
+    }
+    EXPECT_EQ(best, expected[bg]) << "PC background " << bg;
     EXPECT_EQ(best_contrast_on(bg), expected[bg]) << "PC background " << bg;
   }
 }

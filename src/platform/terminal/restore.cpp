@@ -46,7 +46,7 @@ bool g_installed = false;
 bool g_exit_hook_registered = false;
 
 // A stack for the handlers, so that a crash from stack overflow still restores.
-alignas(16) std::array<char, 64 * 1024> g_signal_stack{};
+alignas(16) std::array<char, std::size_t{64} * 1024> g_signal_stack{};
 stack_t g_previous_stack{};
 
 void write_all(int fd, const char* data, std::size_t length) {

@@ -167,7 +167,7 @@ void Terminal::present(const Frame& frame) {
   // Only the rows the console wrote can differ; of those, the cells that do are
   // kept for the renderer, compared four at a time. Before a whole repaint there
   // is nothing to keep.
-  constexpr std::size_t kRowBytes = 2 * kCols;
+  constexpr std::size_t kRowBytes = 2 * static_cast<std::size_t>(kCols);
   const bool keep = have_frame_ && shown_valid_;
   const std::uint32_t rows = have_frame_ ? frame.changed_rows : kAllRows;
   for (std::uint32_t left = rows & kAllRows; left != 0; left &= left - 1) {
@@ -201,38 +201,42 @@ void Terminal::present(const Frame& frame) {
   refresh_screen();
 }
 
+namespace {
+
+// How long a wait for input may last, in milliseconds (-1: as long as it takes):
+// until the deadline, `left_cs` from now, when there is one, and no longer than
+// until the decoder's unfinished sequence settles at `expiry_ms`, if it has one.
+int wait_ms(std::optional<std::int64_t> left_cs, std::optional<std::int64_t> expiry_ms) {
+  const auto bounded = [](std::int64_t ms) {
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
+  };
+  if (!expiry_ms) return left_cs ? bounded(*left_cs * 10) : -1;
+  const int settle_ms = bounded(*expiry_ms - now_ms());
+  return left_cs ? std::min(bounded(*left_cs * 10), settle_ms) : settle_ms;
+}
+
+}  // namespace
+
 std::optional<int> Terminal::next_key(std::optional<std::int64_t> deadline_cs) {
   bool polled = false;
   for (;;) {
     check_resize();
     // While the screen does not fit, keys wait in the decoder, in order.
-    if (placement_.fits) {
-      if (const auto key = decoder_.pop_key()) return key;
-    }
-    int timeout_ms = -1;
-    if (deadline_cs) {
-      const std::int64_t left_cs = *deadline_cs - clock_.now_cs();
-      // Right after a read that emptied the input, a look that may not wait would
-      // find nothing worth its system call; what comes meanwhile is read at the
-      // next wait.
-      if (left_cs <= 0 && (polled || (drained_ && !decoder_.expiry_ms()))) {
-        drained_ = false;
-        return std::nullopt;
-      }
-      timeout_ms = static_cast<int>(std::clamp<std::int64_t>(left_cs * 10, 0, INT_MAX));
-    }
-    if (const auto expiry = decoder_.expiry_ms()) {
-      const int settle_ms =
-          static_cast<int>(std::clamp<std::int64_t>(*expiry - now_ms(), 0, INT_MAX));
-      timeout_ms = timeout_ms < 0 ? settle_ms : std::min(timeout_ms, settle_ms);
+    if (const auto key = placement_.fits ? decoder_.pop_key() : std::nullopt) return key;
+    std::optional<std::int64_t> left_cs;
+    if (deadline_cs) left_cs = *deadline_cs - clock_.now_cs();
+    // Right after a read that emptied the input, a look that may not wait would
+    // find nothing worth its system call; what comes meanwhile is read at the
+    // next wait.
+    if (left_cs && *left_cs <= 0 && (polled || (drained_ && !decoder_.expiry_ms()))) {
+      drained_ = false;
+      return std::nullopt;
     }
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {resize_fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, resize_fd_ >= 0 ? 2 : 1, timeout_ms);
+    const int ready = ::poll(fds, resize_fd_ >= 0 ? 2 : 1, wait_ms(left_cs, decoder_.expiry_ms()));
     polled = true;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      hang_up();
-    }
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) hang_up();
     if (ready > 0 && fds[1].revents != 0) drain_watch();
     if (fds[0].revents != 0) read_input();
     decoder_.expire(now_ms());
@@ -359,7 +363,7 @@ void Terminal::refresh_screen() {
   auto put = [this](int index) {
     const int row = index / kCols;
     if (row >= placement_.rows) return;  // a last row that does not fit shows nothing
-    const auto at = static_cast<std::size_t>(2 * index);
+    const auto at = 2 * static_cast<std::size_t>(index);
     renderer_->put(placement_.top + row, placement_.left + index % kCols,
                    table_->cell(current_[at], current_[at + 1]));
   };

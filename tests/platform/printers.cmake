@@ -4,6 +4,7 @@
 list(APPEND PLATFORM_TEST_SOURCES
   printers/file/lp_status_test.cpp
   printers/file/path_printer_test.cpp
+  printers/job_buffer_test.cpp
   printers/module/printer_abi_test.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/printers/module/printer_ops.cpp
   printers/printer_factory_test.cpp)

@@ -41,7 +41,7 @@ std::string chart_subtitle(const Inputs& inputs) {
 }
 
 std::string draw_chart(const Inputs& inputs, const std::string& path, ChartFormat format) {
-  const platform::posix::LoadedModule module = platform::posix::load_module(
+  const platform::printers::LoadedModule module = platform::printers::load_module(
       chart::kChartModuleFile, IRA60_CHART_INTERFACE_VERSION, {"ira60_draw_chart"});
   if (!module.loaded()) return "drawing a chart needs its module: " + module.problem;
   const auto draw = reinterpret_cast<decltype(&ira60_draw_chart)>(module.entry_points[0]);

@@ -32,6 +32,7 @@ namespace {
 using ira::main::CommandLine;
 using ira::platform::quoted_text;
 namespace posix = ira::platform::posix;
+namespace printers = ira::platform::printers;
 
 // The printer value in force and where it came from: the option, then the variable.
 struct PrinterValue {
@@ -40,7 +41,7 @@ struct PrinterValue {
 };
 
 PrinterValue printer_value(const std::optional<std::string>& option) {
-  const std::string variable(posix::kPrinterVariable);
+  const std::string variable(printers::kPrinterVariable);
   if (option) return {*option, "the --printer option"};
   if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0')
     return {value, "the " + variable + " environment variable"};
@@ -56,7 +57,7 @@ bool put(std::FILE* stream, std::string_view text) {
 // --check-printer: which printer, why, and whether it is ready.
 int check_printer(const std::optional<std::string>& option) {
   const PrinterValue value = printer_value(option);
-  posix::PrinterChoice choice = posix::choose_printer(value.value);
+  printers::PrinterChoice choice = printers::choose_printer(value.value);
   // The printer value, paths, the spooler's and the loader's messages come from
   // outside: quoted, they cannot drive the terminal.
   put(stdout, "Printer: " + quoted_text(choice.target) + "\n");
@@ -99,7 +100,7 @@ int check_printer(const std::optional<std::string>& option) {
 // Writes `text` to standard output as a filter does: a reader that has gone ends
 // the program quietly (status 141), any other failure is named with its reason.
 int write_out(const std::string& text, const char* what) {
-  posix::StreamPrinter out(STDOUT_FILENO);
+  printers::StreamPrinter out(STDOUT_FILENO);
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (out.write(bytes).status == ira::platform::PrinterWrite::Status::kOk) return 0;
   if (out.last_error() == EPIPE) end_as_by_sigpipe();
@@ -123,7 +124,7 @@ int table(const ira::main::Inputs& inputs, ira::main::TableFormat format) {
 // --print: the report on the chosen printer, without the screen.
 int print(const ira::main::Inputs& inputs, const std::optional<std::string>& option) {
   const PrinterValue value = printer_value(option);
-  posix::PrinterChoice choice = posix::choose_printer(value.value);
+  printers::PrinterChoice choice = printers::choose_printer(value.value);
   if (choice.printer->status() != 0x90) {
     const std::string reason = choice.printer->not_ready_reason();
     put(stderr, "ira60: the printer (" + quoted_text(choice.target) + ") is not ready" +
@@ -140,7 +141,7 @@ int print(const ira::main::Inputs& inputs, const std::optional<std::string>& opt
 // --report: the printed report's bytes on standard output.
 int report(const ira::main::Inputs& inputs) {
   std::fflush(stdout);
-  posix::StreamPrinter printer(STDOUT_FILENO);
+  printers::StreamPrinter printer(STDOUT_FILENO);
   if (ira::main::print_report(inputs, printer)) return 0;
   // A reader that stopped reading (`| head`) wanted no more: no message for that.
   if (printer.last_error() == EPIPE) end_as_by_sigpipe();
@@ -153,7 +154,7 @@ int report(const ira::main::Inputs& inputs) {
 int calculator(const std::optional<std::string>& option) {
   posix::MonotonicClock clock;
   posix::PosixFiles files;
-  const auto printer = posix::make_printer(printer_value(option).value);
+  const auto printer = printers::make_printer(printer_value(option).value);
   // The terminal is given back when `terminal` goes out of scope, whichever way
   // the program ends; signals and uncaught exceptions are handled inside.
   ira::platform::terminal::Terminal terminal(clock);

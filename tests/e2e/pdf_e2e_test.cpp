@@ -22,12 +22,12 @@
 namespace ira::e2e {
 namespace {
 
-using platform::pdf::testing::pdf_info;
-using platform::pdf::testing::pdf_lines;
-using platform::pdf::testing::pdf_words;
-using platform::pdf::testing::PlacedWord;
-using platform::pdf::testing::rightmost_x;
-using platform::pdf::testing::run_command;
+using platform::printers::pdf::testing::pdf_info;
+using platform::printers::pdf::testing::pdf_lines;
+using platform::printers::pdf::testing::pdf_words;
+using platform::printers::pdf::testing::PlacedWord;
+using platform::printers::pdf::testing::rightmost_x;
+using platform::printers::pdf::testing::run_command;
 
 bool final_choice_shown(const TmuxSession& s) {
   return column_of(s.row(23), "Enter [E] to EXIT or [N] for NEW Value") == 15;

@@ -19,7 +19,7 @@
 namespace ira::e2e {
 namespace {
 
-using platform::pdf::testing::run_command;
+using platform::printers::pdf::testing::run_command;
 
 ProgramResult ira60(const std::vector<std::string>& args) {
   return run_program(IRA60_BINARY, args);

@@ -17,7 +17,7 @@
 #include "platform/printers/pdf/pdf_module.h"
 #include "platform/printers/spooler/spooler_module.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 namespace {
 
@@ -299,4 +299,4 @@ std::unique_ptr<Printer> make_printer_from_environment() {
   return make_printer(value != nullptr ? std::string_view(value) : std::string_view());
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

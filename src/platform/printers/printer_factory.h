@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // The device the first parallel printer is when nothing else is named.
 inline constexpr std::string_view kDefaultPrinterDevice = "/dev/lp0";
@@ -52,4 +52,4 @@ PrinterChoice choose_printer(std::string_view name);
 // The printer named by IRA60_PRINTER.
 std::unique_ptr<Printer> make_printer_from_environment();
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

@@ -23,7 +23,7 @@
 #include "cups_server.h"
 #endif
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 namespace {
 
 using testing::read_file;
@@ -218,4 +218,4 @@ TEST(PrinterFactory, BareSpoolerValuesPrintToTheDefaultQueueAsTextOrRaw) {
 #endif
 
 }  // namespace
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

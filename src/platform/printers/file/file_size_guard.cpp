@@ -1,7 +1,7 @@
 // Ignoring SIGXFSZ around writes to printers and standard output.
 #include "platform/printers/file/file_size_guard.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 FileSizeGuard::FileSizeGuard() {
   struct sigaction ignore {};
@@ -14,4 +14,4 @@ FileSizeGuard::~FileSizeGuard() {
   sigaction(SIGXFSZ, &old_, nullptr);
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

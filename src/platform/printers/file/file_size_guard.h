@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // Lets a write past the process's file-size limit (ulimit -f) fail with EFBIG, as
 // a full disk fails with ENOSPC, instead of ending the program by SIGXFSZ: the
@@ -20,4 +20,4 @@ class FileSizeGuard {
   struct sigaction old_ {};
 };
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

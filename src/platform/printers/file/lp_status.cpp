@@ -5,7 +5,7 @@
 
 #include "platform/pc_status.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // LPGETSTATUS returns the port's status register as read, so the LP_P* bits sit
 // where the PC byte has its bits; only the polarity of two of them differs:
@@ -45,4 +45,4 @@ std::string pc_status_words(std::uint8_t status) {
   return words;
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

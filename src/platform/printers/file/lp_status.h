@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // Turns the status that a Linux parallel-port device reports (LPGETSTATUS, the
 // LP_P* bits) into the PC printer status byte.
@@ -13,4 +13,4 @@ std::uint8_t pc_status_from_lp(int lp_status);
 // words ("busy, out of paper"); empty for 0x90.
 std::string pc_status_words(std::uint8_t status);
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

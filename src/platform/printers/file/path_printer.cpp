@@ -20,7 +20,7 @@
 #include "platform/printers/file/file_size_guard.h"
 #include "platform/printers/file/lp_status.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 namespace {
 
@@ -250,4 +250,4 @@ void PathPrinter::close_fd() {
   regular_ = false;
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

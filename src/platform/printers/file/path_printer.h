@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "platform/printers/file/sigpipe_guard.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // The printer as a path: a Linux parallel-port device (/dev/lp0 and the like), or
 // anything else that can be opened for appending (a regular file, another
@@ -93,4 +93,4 @@ class PathPrinter final : public Printer {
   bool rewrite_ = false;           // end_job() found the file gone: write it all again
 };
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 namespace {
 
@@ -58,4 +58,4 @@ SigpipeGuard::~SigpipeGuard() {
   pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

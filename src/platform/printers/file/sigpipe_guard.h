@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // Keeps SIGPIPE from killing the program while it lives: the signal is blocked,
 // and one raised meanwhile by a write to a pipe or socket without a reader is
@@ -60,4 +60,4 @@ class JobSigpipeGuard {
   std::optional<SigpipeGuard> job_;
 };
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

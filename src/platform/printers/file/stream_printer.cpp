@@ -10,7 +10,7 @@
 #include "platform/printers/file/file_size_guard.h"
 #include "platform/printers/file/sigpipe_guard.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 PrinterWrite StreamPrinter::write(std::span<const std::uint8_t> bytes) {
   PrinterWrite result;
@@ -41,4 +41,4 @@ PrinterWrite StreamPrinter::write(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/printers/file/sigpipe_guard.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // The printer as an open file descriptor that the program does not own (standard
 // output for a report written by a script). Always ready; writes wait until the
@@ -37,4 +37,4 @@ class StreamPrinter final : public Printer {
   JobSigpipeGuard sigpipe_;
 };
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

@@ -16,7 +16,7 @@
 #define IRA60_MODULE_DIR "../lib/ira60"
 #endif
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 std::string executable_directory() {
   char exe[PATH_MAX];
@@ -127,4 +127,4 @@ LoadedModule load_module(std::string_view file_name, int version,
   return result;
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

@@ -7,7 +7,7 @@
 
 // Modules loaded on demand (the spooler and PDF printers), found relative to the
 // running program only: never through a path fixed at build time.
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // The directory of the running program (from /proc/self/exe), ending in "/";
 // empty when it cannot be read.
@@ -35,4 +35,4 @@ inline constexpr const char* kInterfaceVersionSymbol = "ira60_interface_version"
 LoadedModule load_module(std::string_view file_name, int version,
                          std::initializer_list<const char*> entry_points);
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

@@ -4,7 +4,7 @@
 
 #include "platform/printers/module/printer_abi.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 namespace {
 
 class ModulePrinter final : public Printer {
@@ -49,4 +49,4 @@ std::unique_ptr<Printer> adopt_module_printer(const ira60_printer_ops* ops,
   return std::make_unique<ModulePrinter>(ops, printer);
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

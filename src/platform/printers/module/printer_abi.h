@@ -45,7 +45,7 @@ struct ira60_printer_ops {
 
 }  // extern "C"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // Module side: the handle and operations of a printer made inside the module.
 ira60_printer* printer_handle(Printer* printer);
@@ -55,4 +55,4 @@ const ira60_printer_ops* printer_ops();
 // end; nullptr when the module gave none.
 std::unique_ptr<Printer> adopt_module_printer(const ira60_printer_ops* ops, ira60_printer* printer);
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

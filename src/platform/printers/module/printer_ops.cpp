@@ -7,7 +7,7 @@
 #include "platform/pc_status.h"
 #include "platform/printers/module/printer_abi.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 namespace {
 
 Printer* of(ira60_printer* printer) {
@@ -90,4 +90,4 @@ const ira60_printer_ops* printer_ops() {
   return &kOps;
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

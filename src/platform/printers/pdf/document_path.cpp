@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -25,4 +25,4 @@ std::string document_file(const std::string& path) {
   return file;
 }
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -1,7 +1,7 @@
 // The line printer's pages: where each byte of the stream lands.
 #include "platform/printers/pdf/line_form.h"
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 namespace {
 
@@ -62,4 +62,4 @@ void LineForm::end_page() {
   line_ = 0;
 }
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -5,7 +5,7 @@
 #include <vector>
 
 // The pages a line printer on continuous forms makes of a byte stream.
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 // The size of the printable form in character cells.
 struct FormGeometry {
@@ -53,4 +53,4 @@ class LineForm {
   int col_ = 0;
 };
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

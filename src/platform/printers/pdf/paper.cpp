@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 namespace {
 
@@ -56,4 +56,4 @@ FormGeometry form_geometry(const Paper& paper) {
   return {std::max(1, static_cast<int>(std::floor(lines + kSlack))), kFormColumns};
 }
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

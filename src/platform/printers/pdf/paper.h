@@ -4,7 +4,7 @@
 
 #include "platform/printers/pdf/line_form.h"
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 // The line printer's form and margins, in points.
 inline constexpr int kFormColumns = 80;               // the width of every line of a report
@@ -43,4 +43,4 @@ double column_pitch(const Paper& paper);
 // top and bottom margins.
 FormGeometry form_geometry(const Paper& paper);
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -19,7 +19,7 @@
 #include "platform/cp437.h"
 #include "platform/printers/pdf/paper.h"
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 namespace {
 
@@ -216,4 +216,4 @@ std::string draw_document(const std::vector<FormPage>& pages, const Paper& paper
   return document;
 }
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

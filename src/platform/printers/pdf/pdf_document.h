@@ -5,7 +5,7 @@
 
 #include "platform/printers/pdf/line_form.h"
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 struct Paper;
 
@@ -22,4 +22,4 @@ std::string draw_document(const std::vector<FormPage>& pages, const Paper& paper
 // empty when it can.
 std::string font_in_use();
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -36,7 +36,7 @@ __attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
                                                                const std::uint8_t* job,
                                                                std::size_t size, double width,
                                                                double height) {
-  using namespace ira::platform::pdf;
+  using namespace ira::platform::printers::pdf;
   try {
     const Paper paper{"", width, height, {}};
     LineForm form(form_geometry(paper));
@@ -54,7 +54,7 @@ __attribute__((visibility("default"))) std::size_t ira60_pdf_document_problem(co
                                                                               char* text,
                                                                               std::size_t size) {
   try {
-    return copy_out(ira::platform::pdf::document_problem(path), text, size);
+    return copy_out(ira::platform::printers::pdf::document_problem(path), text, size);
   } catch (...) {
     return copy_out("the document cannot be read", text, size);
   }
@@ -63,7 +63,7 @@ __attribute__((visibility("default"))) std::size_t ira60_pdf_document_problem(co
 __attribute__((visibility("default"))) std::size_t ira60_pdf_font_in_use(char* text,
                                                                          std::size_t size) {
   try {
-    return copy_out(ira::platform::pdf::font_in_use(), text, size);
+    return copy_out(ira::platform::printers::pdf::font_in_use(), text, size);
   } catch (...) {
     return copy_out("", text, size);
   }

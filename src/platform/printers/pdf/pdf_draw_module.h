@@ -22,6 +22,6 @@ std::size_t ira60_pdf_document_problem(const char* path, char* text, std::size_t
 std::size_t ira60_pdf_font_in_use(char* text, std::size_t size);
 }
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 inline constexpr const char* kPdfDrawModuleFile = "libira60_pdf_draw.so";
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -11,10 +11,10 @@ IRA60_EXPORT_INTERFACE_VERSION
 
 __attribute__((visibility("default"))) ira60_printer* ira60_pdf_printer(
     const char* path, const ira60_printer_ops** ops) {
-  using namespace ira::platform;
-  *ops = posix::printer_ops();
+  using namespace ira::platform::printers;
+  *ops = printer_ops();
   try {
-    return posix::printer_handle(new pdf::PdfPrinter(path, pdf::system_paper()));
+    return printer_handle(new pdf::PdfPrinter(path, pdf::system_paper()));
   } catch (...) {
     return nullptr;
   }

@@ -10,8 +10,8 @@ extern "C" {
 ira60_printer* ira60_pdf_printer(const char* path, const ira60_printer_ops** ops);
 }
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 inline constexpr const char* kPdfModuleFile = "libira60_pdf.so";
 // The document IRA60_PRINTER=pdf writes, in the current directory.
 inline constexpr const char* kDefaultDocument = "ira60-report.pdf";
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "platform/pc_status.h"
 #include "platform/printers/module/module_loader.h"
@@ -18,7 +19,7 @@
 #include "platform/printers/pdf/pdf_document.h"
 #include "platform/printers/pdf/pdf_draw_module.h"
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 namespace {
 
@@ -37,7 +38,7 @@ struct DrawModule {
 
 const DrawModule& draw_module() {
   static const DrawModule module = [] {
-    const posix::LoadedModule loaded = posix::load_module(
+    const printers::LoadedModule loaded = printers::load_module(
         kPdfDrawModuleFile, IRA60_PDF_DRAW_INTERFACE_VERSION,
         {"ira60_pdf_print_job", "ira60_pdf_document_problem", "ira60_pdf_font_in_use"});
     if (!loaded.loaded()) return DrawModule{nullptr, nullptr, nullptr, loaded.problem};
@@ -125,7 +126,7 @@ PdfPrinter::PdfPrinter(std::string path, Paper paper)
     : path_(std::move(path)), paper_(std::move(paper)) {}
 
 PdfPrinter::~PdfPrinter() {
-  if (open_ && !ending_ && !job_.empty()) end_job();
+  if (job_.left_unfinished()) end_job();
 }
 
 std::uint8_t PdfPrinter::status() {
@@ -166,29 +167,24 @@ std::string PdfPrinter::note() {
 }
 
 void PdfPrinter::begin_job() {
-  if (open_) return;
-  job_.clear();
-  open_ = true;
-  ending_ = false;
+  job_.begin();
 }
 
 PrinterWrite PdfPrinter::write(std::span<const std::uint8_t> bytes) {
-  // Bytes outside a job start one, so that none is lost.
-  if (!open_) begin_job();
-  job_.insert(job_.end(), bytes.begin(), bytes.end());
+  job_.add(bytes);
   return {bytes.size(), PrinterWrite::Status::kOk};
 }
 
 bool PdfPrinter::end_job() {
-  if (!open_) return true;
+  if (!job_.open()) return true;
   if (const std::string problem = paper_problem(paper_); !problem.empty()) {
     last_error_ = EINVAL;
   } else if (const pid_t child = ::fork(); child == 0) {
     become_print_child();
-    ::_exit(print_pages(path_, job_, paper_));
+    ::_exit(print_pages(path_, job_.bytes(), paper_));
   } else if (child < 0) {
     // Without a child the job is printed here; its memory is freed all the same.
-    last_error_ = print_pages(path_, job_, paper_);
+    last_error_ = print_pages(path_, job_.bytes(), paper_);
   } else {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -196,13 +192,11 @@ bool PdfPrinter::end_job() {
     last_error_ = WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
   }
   if (last_error_ != 0) {
-    ending_ = true;
+    job_.failed();
     return false;
   }
-  job_.clear();
-  open_ = false;
-  ending_ = false;
+  job_.handed_over();
   return true;
 }
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

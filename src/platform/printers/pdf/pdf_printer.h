@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
+#include "platform/printers/job_buffer.h"
 #include "platform/printers/pdf/paper.h"
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 // A line printer whose pages are a PDF document at a path, like an output tray:
 // when a job ends, its pages (from a new page) are added at the end of the
@@ -50,10 +50,8 @@ class PdfPrinter final : public Printer {
  private:
   std::string path_;
   Paper paper_;
-  std::vector<std::uint8_t> job_;
-  bool open_ = false;
-  bool ending_ = false;  // end_job() failed for it: the user decides, not the destructor
+  JobBuffer job_;
   int last_error_ = 0;
 };
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 namespace {
 
@@ -217,13 +217,17 @@ std::string appended(const std::string& old, std::string_view job) {
     throw std::runtime_error("not a document to add pages to");
 
   std::string update = old.ends_with('\n') ? "" : "\n";
+  // Where the next byte of the update will be in the new document.
+  const auto offset_now = [&old, &update] {
+    return static_cast<long long>(old.size()) + static_cast<long long>(update.size());
+  };
   std::vector<long long> offsets;
   for (QPDFObjectHandle h : objects) {
-    offsets.push_back(static_cast<long long>(old.size() + update.size()));
+    offsets.push_back(offset_now());
     renumbered.object(h, update);
   }
   // The page tree's root again, with the job's pages after the old ones.
-  const long long tree_offset = static_cast<long long>(old.size() + update.size());
+  const long long tree_offset = offset_now();
   std::vector<QPDFObjectHandle> job_pages = job_tree.getKey("/Kids").getArrayAsVector();
   update +=
       std::to_string(tree.getObjectID()) + " " + std::to_string(tree.getGeneration()) + " obj\n<<";
@@ -240,7 +244,7 @@ std::string appended(const std::string& old, std::string_view job) {
                            static_cast<long long>(job_pages.size())) +
             " >>\nendobj\n";
 
-  const long long xref_offset = static_cast<long long>(old.size() + update.size());
+  const long long xref_offset = offset_now();
   char entry[32];
   update += "xref\n" + std::to_string(tree.getObjectID()) + " 1\n";
   std::snprintf(entry, sizeof entry, "%010lld %05d n \n", tree_offset, tree.getGeneration());
@@ -313,51 +317,74 @@ std::string document_problem(const std::string& path) {
   return {};
 }
 
-int append_to_document(const std::string& path, std::string_view job) {
-  const FileSizeSignalIgnored file_size_guard;
-  const std::string file = document_file(path);
-  const std::string dir = directory_of(file);
-  const std::string base = base_of(file);
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() < 0) return errno;
-  // One printer at a time reads, appends and replaces a document of this directory.
-  while (::flock(dir_fd.get(), LOCK_EX) != 0) {
+namespace {
+
+// The document at the path before the job is added: its bytes and status, when
+// there is one.
+struct OldDocument {
+  bool exists = false;
+  struct stat st {};
+  std::string bytes;
+};
+
+// Waits for the advisory lock on the directory; the errno of a failure, else 0.
+int lock_directory(int dir_fd) {
+  while (::flock(dir_fd, LOCK_EX) != 0) {
     if (errno != EINTR) return errno;
   }
-  remove_stale_temporaries(dir_fd.get(), base);
+  return 0;
+}
 
-  std::string old;
-  struct stat old_st {};
-  bool exists = false;
-  {
-    Fd old_fd(::openat(dir_fd.get(), base.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (old_fd.get() >= 0) {
-      if (::fstat(old_fd.get(), &old_st) != 0) return errno;
-      if (!S_ISREG(old_st.st_mode)) return EINVAL;
-      if (!read_file(old_fd.get(), old)) return errno;
-      exists = true;
-    } else if (errno != ENOENT) {
-      return errno;
+// Reads the document `base` of the directory into `old`, if there is one; the
+// errno of a failure (EINVAL for something other than a regular file), else 0.
+int read_old_document(int dir_fd, const std::string& base, OldDocument& old) {
+  const Fd fd(::openat(dir_fd, base.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return errno == ENOENT ? 0 : errno;
+  if (::fstat(fd.get(), &old.st) != 0) return errno;
+  if (!S_ISREG(old.st.st_mode)) return EINVAL;
+  if (!read_file(fd.get(), old.bytes)) return errno;
+  old.exists = true;
+  return 0;
+}
+
+// Writes the whole document to the new file, gives it the mode and, where the
+// user may give it, the old document's group (otherwise it keeps the user's), and
+// syncs it, so that a crash after its rename leaves a whole document.
+int write_new_file(int fd, std::string_view document, mode_t mode, const OldDocument& old) {
+  if (const int error = write_all(fd, document.data(), document.size()); error != 0) return error;
+  if (::fchmod(fd, mode) != 0) return errno;
+  if (old.exists && old.st.st_gid != ::getegid())
+    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st.st_gid));
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Links the unnamed file at `fd_path` under a free name made from `pattern` (its
+// last six characters replaced) and sets `temp` to it; the errno of a failure.
+int link_temporary_name(const std::string& fd_path, const std::string& pattern, std::string& temp) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    std::string name = pattern;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+      name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+    if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp = name;
+      return 0;
     }
+    error = errno;
   }
+  return error;
+}
 
-  std::string joined;
-  std::string_view document = job;
-  if (exists) {
-    try {
-      joined = appended(old, job);
-    } catch (...) {
-      return EINVAL;
-    }
-    document = joined;
-  }
-  const mode_t mode = exists ? (old_st.st_mode & 07777) : (0666 & ~process_umask());
-
-  // The new document: an unnamed file where the file system has them, so that a
-  // print killed here leaves nothing behind; else a named temporary file.
+// Puts `document` in the place of `base` in the directory: written to an unnamed
+// file where the file system has them, so that a print killed here leaves nothing
+// behind, else to a named temporary file, then renamed over the old one. Returns
+// 0 or the errno of the failure, leaving no temporary file behind.
+int replace_document(int dir_fd, const std::string& dir, const std::string& base,
+                     std::string_view document, const OldDocument& old) {
+  const mode_t mode = old.exists ? (old.st.st_mode & 07777) : (0666 & ~process_umask());
   const std::string temp_pattern = dir + "/." + base + std::string(kTempInfix) + "XXXXXX";
   std::string temp;  // the temporary name the new document has, if any
-  Fd out(::openat(dir_fd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  Fd out(::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   const bool unnamed = out.get() >= 0;
   if (!unnamed) {
     std::string name = temp_pattern;
@@ -365,36 +392,45 @@ int append_to_document(const std::string& path, std::string_view job) {
     if (out.get() < 0) return errno;
     temp = name;
   }
-  int error = write_all(out.get(), document.data(), document.size());
-  if (error == 0 && ::fchmod(out.get(), mode) != 0) error = errno;
-  // The old document's group where the user may give it; otherwise the user's.
-  if (error == 0 && exists && old_st.st_gid != ::getegid())
-    static_cast<void>(::fchown(out.get(), static_cast<uid_t>(-1), old_st.st_gid));
-  // On disk before it takes the old document's place, so that a crash leaves one of the two.
-  if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+  int error = write_new_file(out.get(), document, mode, old);
   if (error == 0 && unnamed) {
     const std::string fd_path = "/proc/self/fd/" + std::to_string(out.get());
     // A first document takes its name at once; linkat never replaces a name, so an
     // old one is replaced by renaming a temporary name over it.
-    if (!exists &&
-        ::linkat(AT_FDCWD, fd_path.c_str(), dir_fd.get(), base.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (!old.exists &&
+        ::linkat(AT_FDCWD, fd_path.c_str(), dir_fd, base.c_str(), AT_SYMLINK_FOLLOW) == 0)
       return out.close();
-    error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-      std::string name = temp_pattern;
-      for (std::size_t i = name.size() - 6; i < name.size(); ++i)
-        name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-      error = ::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
-                  ? 0
-                  : errno;
-      if (error == 0) temp = name;
-    }
+    error = link_temporary_name(fd_path, temp_pattern, temp);
   }
   if (const int closed = out.close(); error == 0) error = closed;
-  if (error == 0 && ::renameat(AT_FDCWD, temp.c_str(), dir_fd.get(), base.c_str()) != 0)
-    error = errno;
+  if (error == 0 && ::renameat(AT_FDCWD, temp.c_str(), dir_fd, base.c_str()) != 0) error = errno;
   if (error != 0 && !temp.empty()) ::unlink(temp.c_str());
   return error;
 }
 
-}  // namespace ira::platform::pdf
+}  // namespace
+
+int append_to_document(const std::string& path, std::string_view job) {
+  const FileSizeSignalIgnored file_size_guard;
+  const std::string file = document_file(path);
+  const std::string dir = directory_of(file);
+  const std::string base = base_of(file);
+  const Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) return errno;
+  // One printer at a time reads, appends and replaces a document of this directory.
+  if (const int error = lock_directory(dir_fd.get()); error != 0) return error;
+  remove_stale_temporaries(dir_fd.get(), base);
+
+  OldDocument old;
+  if (const int error = read_old_document(dir_fd.get(), base, old); error != 0) return error;
+  if (!old.exists) return replace_document(dir_fd.get(), dir, base, job, old);
+  std::string joined;
+  try {
+    joined = appended(old.bytes, job);
+  } catch (...) {
+    return EINVAL;
+  }
+  return replace_document(dir_fd.get(), dir, base, joined, old);
+}
+
+}  // namespace ira::platform::printers::pdf

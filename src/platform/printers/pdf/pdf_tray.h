@@ -6,7 +6,7 @@
 #include "platform/printers/pdf/document_path.h"
 
 // The document at a path as an output tray: each job's pages added at its end.
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 
 // Why the pages of a job cannot be added to what is at the path (not a regular
 // file, not a PDF document that can be read); empty when they can, or when there
@@ -26,4 +26,4 @@ int append_to_document(const std::string& path, std::string_view job);
 // The umask of the process, read from /proc/self/status without changing it.
 unsigned process_umask();
 
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -15,7 +15,7 @@
 #include "platform/pc_status.h"
 #include "platform/printers/file/sigpipe_guard.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 namespace {
 
@@ -172,7 +172,7 @@ CupsPrinter::CupsPrinter(std::string queue, CupsFormat format)
     : queue_(std::move(queue)), format_(format) {}
 
 CupsPrinter::~CupsPrinter() {
-  if (open_ && !ending_ && !job_.empty()) submit();
+  if (job_.left_unfinished()) submit();
 }
 
 std::uint8_t CupsPrinter::status() {
@@ -236,30 +236,23 @@ std::uint8_t CupsPrinter::status() {
 }
 
 void CupsPrinter::begin_job() {
-  if (open_) return;
-  job_.clear();
-  open_ = true;
-  ending_ = false;
+  job_.begin();
 }
 
 PrinterWrite CupsPrinter::write(std::span<const std::uint8_t> bytes) {
-  // Bytes outside a job start one, so that none is lost.
-  if (!open_) begin_job();
-  job_.insert(job_.end(), bytes.begin(), bytes.end());
+  job_.add(bytes);
   return {bytes.size(), PrinterWrite::Status::kOk};
 }
 
 bool CupsPrinter::end_job() {
-  if (!open_) return true;
-  if (!job_.empty() && !submit()) {
+  if (!job_.open()) return true;
+  if (!job_.bytes().empty() && !submit()) {
     reason_ =
         "the spooler (" + cups_server_text() + ") did not take the job: " + cupsLastErrorString();
-    ending_ = true;
+    job_.failed();
     return false;
   }
-  job_.clear();
-  open_ = false;
-  ending_ = false;
+  job_.handed_over();
   return true;
 }
 
@@ -280,13 +273,14 @@ bool CupsPrinter::submit() {
   if (id == nullptr) return false;
   const int job_id = ippGetInteger(id, 0);
   const char* format = format_ == CupsFormat::kRaw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT;
-  const bool sent = cupsStartDocument(http.get(), name.c_str(), job_id, kJobName, format, 1) ==
-                        HTTP_STATUS_CONTINUE &&
-                    cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(job_.data()),
-                                         job_.size()) == HTTP_STATUS_CONTINUE &&
-                    cupsFinishDocument(http.get(), name.c_str()) <= IPP_STATUS_OK_CONFLICTING;
+  const bool sent =
+      cupsStartDocument(http.get(), name.c_str(), job_id, kJobName, format, 1) ==
+          HTTP_STATUS_CONTINUE &&
+      cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(job_.bytes().data()),
+                           job_.bytes().size()) == HTTP_STATUS_CONTINUE &&
+      cupsFinishDocument(http.get(), name.c_str()) <= IPP_STATUS_OK_CONFLICTING;
   if (!sent) cancel_job(name, job_id);
   return sent;
 }
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

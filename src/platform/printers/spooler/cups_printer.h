@@ -4,11 +4,11 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
+#include "platform/printers/job_buffer.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 
 // How a job's document is handed to the spooler.
 enum class CupsFormat {
@@ -64,10 +64,8 @@ class CupsPrinter final : public Printer {
 
   std::string queue_;
   CupsFormat format_;
-  std::vector<std::uint8_t> job_;
-  std::string reason_;   // of the last status()
-  bool open_ = false;    // begun and not yet submitted
-  bool ending_ = false;  // end_job() failed for it: the user decides, not the destructor
+  JobBuffer job_;
+  std::string reason_;  // of the last status()
 };
 
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

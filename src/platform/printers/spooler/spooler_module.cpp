@@ -14,7 +14,7 @@ IRA60_EXPORT_INTERFACE_VERSION
 
 __attribute__((visibility("default"))) ira60_printer* ira60_spooler_printer(
     const char* queue, int raw, const ira60_printer_ops** ops) {
-  using namespace ira::platform::posix;
+  using namespace ira::platform::printers;
   *ops = printer_ops();
   try {
     return printer_handle(new CupsPrinter(queue, raw ? CupsFormat::kRaw : CupsFormat::kText));
@@ -28,8 +28,8 @@ __attribute__((visibility("default"))) int ira60_spooler_default(char* name, std
   *named_by = "";
   if (size > 0) name[0] = '\0';
   try {
-    const ira::platform::posix::DefaultDestination found =
-        ira::platform::posix::cups_default_destination();
+    const ira::platform::printers::DefaultDestination found =
+        ira::platform::printers::cups_default_destination();
     if (!found.answered) return 0;
     if (found.name.empty()) return 1;
     if (size > 0) {

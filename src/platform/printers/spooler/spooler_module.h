@@ -16,6 +16,6 @@ ira60_printer* ira60_spooler_printer(const char* queue, int raw, const ira60_pri
 int ira60_spooler_default(char* name, std::size_t size, const char** named_by);
 }
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 inline constexpr const char* kSpoolerModuleFile = "libira60_spooler.so";
 }

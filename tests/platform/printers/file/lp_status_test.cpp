@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 namespace {
 
 TEST(PcStatusWords, SayWhatTheStatusLinesReport) {
@@ -32,4 +32,4 @@ TEST(PcStatusWords, SayWhatTheStatusLinesReport) {
 }
 
 }  // namespace
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

@@ -21,7 +21,7 @@
 #include "platform/printers/file/stream_printer.h"
 #include "temp_dir.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 namespace {
 
 using testing::HangGuard;
@@ -365,4 +365,4 @@ TEST(LpStatus, TurnsThePortStatusIntoThePcByte) {
 }
 
 }  // namespace
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

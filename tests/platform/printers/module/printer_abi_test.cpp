@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 namespace {
 
 // Gives scripted answers and records what it was asked.
@@ -82,4 +82,4 @@ TEST(PrinterAbi, NoPrinterFromTheModuleGivesNone) {
 }
 
 }  // namespace
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

@@ -28,7 +28,7 @@
 #include "platform/printers/printer_factory.h"
 #include "temp_dir.h"
 
-namespace ira::platform::pdf {
+namespace ira::platform::printers::pdf {
 namespace {
 
 using ira::testing::read_file;
@@ -344,6 +344,26 @@ TEST(PdfPrinter, TheDocumentKeepsItsModeGroupAndLinks) {
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"hard.pdf", "private.pdf", "sub"}));
 }
 
+TEST(PdfPrinter, AnOldDocumentKeepsModeBitsTheUmaskWouldClear) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "shared.pdf";
+  {
+    PdfPrinter printer(path, kLetter);
+    ASSERT_TRUE(print_job(printer, "one\f\r"));
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  const mode_t old = ::umask(022);
+  PdfPrinter printer(path, kLetter);
+  const bool ended = print_job(printer, "two\f\r");
+  ::umask(old);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(texts(path), (std::vector<std::string>{"one", "two"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
 struct UmaskCase {
   mode_t umask;
   mode_t mode;
@@ -556,7 +576,7 @@ TEST(PdfPrinterFactory, PdfValuesNameADocumentAndEverythingElseIsNot) {
       {"pdfs", std::nullopt},           {"report.pdf", std::nullopt},
       {"./pdf", std::nullopt},          {"cups:pdf", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(posix::pdf_target(c.value), c.path) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(printers::pdf_target(c.value), c.path) << c.value;
 }
 
 TEST(PdfPrinterFactory, APdfValueLoadsTheModuleAndWritesADocument) {
@@ -565,7 +585,7 @@ TEST(PdfPrinterFactory, APdfValueLoadsTheModuleAndWritesADocument) {
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   setenv("PAPERSIZE", "a4", 1);
-  const auto printer = posix::make_printer("pdf");
+  const auto printer = printers::make_printer("pdf");
   EXPECT_EQ(printer->status(), 0x90);
   const bool ended = print_job(*printer, "from the module\f\r");
   unsetenv("PAPERSIZE");
@@ -577,4 +597,4 @@ TEST(PdfPrinterFactory, APdfValueLoadsTheModuleAndWritesADocument) {
 }
 
 }  // namespace
-}  // namespace ira::platform::pdf
+}  // namespace ira::platform::printers::pdf

@@ -16,7 +16,7 @@
 
 // Reading a PDF back with the real tools: poppler's pdftotext, pdfinfo and
 // pdffonts, and qpdf.
-namespace ira::platform::pdf::testing {
+namespace ira::platform::printers::pdf::testing {
 
 // What a command printed (standard output and error) and how it ended.
 struct CommandResult {
@@ -52,14 +52,14 @@ inline std::string missing_pdf_tool() {
 }
 
 // Skips the test when a tool is missing; in CI (CI=true) that is a failure.
-#define IRA60_REQUIRE_PDF_TOOLS()                                                              \
-  do {                                                                                         \
-    if (const std::string missing = ::ira::platform::pdf::testing::missing_pdf_tool();         \
-        !missing.empty()) {                                                                    \
-      const char* ci = std::getenv("CI");                                                      \
-      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << missing << " is missing"; \
-      GTEST_SKIP() << missing << " is missing (poppler-utils, qpdf)";                          \
-    }                                                                                          \
+#define IRA60_REQUIRE_PDF_TOOLS()                                                                \
+  do {                                                                                           \
+    if (const std::string missing = ::ira::platform::printers::pdf::testing::missing_pdf_tool(); \
+        !missing.empty()) {                                                                      \
+      const char* ci = std::getenv("CI");                                                        \
+      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << missing << " is missing";   \
+      GTEST_SKIP() << missing << " is missing (poppler-utils, qpdf)";                            \
+    }                                                                                            \
   } while (false)
 
 // The line printer's form in points: 6 lines to the inch from a 1/2-inch top and
@@ -179,4 +179,4 @@ inline std::string pdf_info(const std::string& path, const std::string& field) {
   return "";
 }
 
-}  // namespace ira::platform::pdf::testing
+}  // namespace ira::platform::printers::pdf::testing

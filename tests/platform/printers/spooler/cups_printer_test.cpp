@@ -20,7 +20,7 @@
 #include "platform/printers/file/path_printer.h"
 #include "platform/printers/printer_factory.h"
 
-namespace ira::platform::posix {
+namespace ira::platform::printers {
 namespace {
 
 using namespace std::chrono_literals;
@@ -307,4 +307,4 @@ TEST_F(AuthenticatingQueueTest, SpoolerIsNeverAskedForAPassword) {
 }
 
 }  // namespace
-}  // namespace ira::platform::posix
+}  // namespace ira::platform::printers

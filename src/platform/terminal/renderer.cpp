@@ -96,49 +96,45 @@ char line_key_for(const TerminalCaps& caps, char32_t glyph) {
 }  // namespace
 
 TerminalCaps load_caps(const Terminfo& entry) {
+  struct TextCap {
+    const char* name;
+    std::string TerminalCaps::*field;
+  };
+  static constexpr std::array<TextCap, 33> kTexts = {{
+      {"cup", &TerminalCaps::cup},     {"home", &TerminalCaps::home},
+      {"hpa", &TerminalCaps::hpa},     {"vpa", &TerminalCaps::vpa},
+      {"cuf", &TerminalCaps::cuf},     {"cub", &TerminalCaps::cub},
+      {"cuu", &TerminalCaps::cuu},     {"cud", &TerminalCaps::cud},
+      {"cuf1", &TerminalCaps::cuf1},   {"cub1", &TerminalCaps::cub1},
+      {"cuu1", &TerminalCaps::cuu1},   {"cud1", &TerminalCaps::cud1},
+      {"cr", &TerminalCaps::cr},       {"clear", &TerminalCaps::clear},
+      {"ed", &TerminalCaps::ed},       {"el", &TerminalCaps::el},
+      {"ech", &TerminalCaps::ech},     {"rep", &TerminalCaps::rep},
+      {"ich1", &TerminalCaps::ich1},   {"ich", &TerminalCaps::ich},
+      {"Sync", &TerminalCaps::sync},   {"sgr0", &TerminalCaps::sgr0},
+      {"bold", &TerminalCaps::bold},   {"blink", &TerminalCaps::blink},
+      {"rev", &TerminalCaps::rev},     {"smul", &TerminalCaps::smul},
+      {"setaf", &TerminalCaps::setaf}, {"setab", &TerminalCaps::setab},
+      {"op", &TerminalCaps::op},       {"smacs", &TerminalCaps::smacs},
+      {"rmacs", &TerminalCaps::rmacs}, {"civis", &TerminalCaps::civis},
+      {"cnorm", &TerminalCaps::cnorm},
+  }};
+  struct FlagCap {
+    const char* name;
+    bool TerminalCaps::*field;
+  };
+  static constexpr std::array<FlagCap, 4> kFlags = {{{"bce", &TerminalCaps::bce},
+                                                     {"am", &TerminalCaps::am},
+                                                     {"xenl", &TerminalCaps::xenl},
+                                                     {"msgr", &TerminalCaps::msgr}}};
   TerminalCaps caps;
-  caps.cup = entry.text("cup");
-  caps.home = entry.text("home");
-  caps.hpa = entry.text("hpa");
-  caps.vpa = entry.text("vpa");
-  caps.cuf = entry.text("cuf");
-  caps.cub = entry.text("cub");
-  caps.cuu = entry.text("cuu");
-  caps.cud = entry.text("cud");
-  caps.cuf1 = entry.text("cuf1");
-  caps.cub1 = entry.text("cub1");
-  caps.cuu1 = entry.text("cuu1");
-  caps.cud1 = entry.text("cud1");
-  caps.cr = entry.text("cr");
-  caps.clear = entry.text("clear");
-  caps.ed = entry.text("ed");
-  caps.el = entry.text("el");
-  caps.ech = entry.text("ech");
-  caps.rep = entry.text("rep");
-  caps.ich1 = entry.text("ich1");
-  caps.ich = entry.text("ich");
-  caps.sync = entry.text("Sync");
-  caps.sgr0 = entry.text("sgr0");
-  caps.bold = entry.text("bold");
-  caps.blink = entry.text("blink");
-  caps.rev = entry.text("rev");
-  caps.smul = entry.text("smul");
-  caps.setaf = entry.text("setaf");
-  caps.setab = entry.text("setab");
-  caps.op = entry.text("op");
-  caps.smacs = entry.text("smacs");
-  caps.rmacs = entry.text("rmacs");
+  for (const TextCap& cap : kTexts) caps.*cap.field = entry.text(cap.name);
+  for (const FlagCap& cap : kFlags) caps.*cap.field = entry.flag(cap.name);
   const std::string acsc = entry.text("acsc");
   for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
     const auto key = static_cast<unsigned char>(acsc[i]);
     if (key < caps.acs.size()) caps.acs[key] = acsc[i + 1];
   }
-  caps.civis = entry.text("civis");
-  caps.cnorm = entry.text("cnorm");
-  caps.bce = entry.flag("bce");
-  caps.am = entry.flag("am");
-  caps.xenl = entry.flag("xenl");
-  caps.msgr = entry.flag("msgr");
   caps.colours = std::max(entry.number("colors"), 0);
   return caps;
 }
@@ -285,7 +281,7 @@ bool Renderer::erasable(const Cell& cell) const {
 void Renderer::put(int row, int col, const Cell& cell) {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
   const Cell c = canonical(cell);
-  Cell& want = want_[static_cast<std::size_t>(row * cols_ + col)];
+  Cell& want = want_[index(row, col)];
   if (want == c) return;
   want = c;
   Span& span = dirty_[static_cast<std::size_t>(row)];
@@ -333,7 +329,7 @@ const std::string& Renderer::rep_suffix(int n) {
 }
 
 const std::string& Renderer::cup_at(int row, int col) {
-  std::string& s = cup_cache_[static_cast<std::size_t>(row * cols_ + col)];
+  std::string& s = cup_cache_[index(row, col)];
   if (s.empty()) s = format_capability(caps_.cup, row, col);
   return s;
 }
@@ -372,20 +368,22 @@ const std::string& Renderer::render() {
   return out_;
 }
 
+std::int16_t Renderer::fill_colour() const {
+  if (!caps_.bce) return -1;
+  std::array<int, 258> counts{};
+  for (const Cell& c : want_) {
+    if (is_blank(c) && c.pen.fg == Pen::kAnyColour && c.pen.bg >= -1 && c.pen.bg < 256) {
+      ++counts[static_cast<std::size_t>(c.pen.bg + 1)];
+    }
+  }
+  return static_cast<std::int16_t>(std::max_element(counts.begin(), counts.end()) - counts.begin() -
+                                   1);
+}
+
 void Renderer::repaint_all() {
   pen_known_ = false;
   // Cleared in the background most blanks have, where erasing takes the colour.
-  std::int16_t fill = -1;
-  if (caps_.bce) {
-    std::array<int, 258> counts{};
-    for (const Cell& c : want_) {
-      if (is_blank(c) && c.pen.fg == Pen::kAnyColour && c.pen.bg >= -1 && c.pen.bg < 256) {
-        ++counts[static_cast<std::size_t>(c.pen.bg + 1)];
-      }
-    }
-    fill = static_cast<std::int16_t>(std::max_element(counts.begin(), counts.end()) -
-                                     counts.begin() - 1);
-  }
+  const std::int16_t fill = fill_colour();
   std::string clear = caps_.clear;
   if (clear.empty() && !caps_.ed.empty()) {
     clear = (caps_.home.empty() ? cup_at(0, 0) : caps_.home) + caps_.ed;
@@ -425,10 +423,11 @@ void Renderer::erase_to_end() {
     --start;
     if (shown_[start] != blank) ++differing;
   }
-  const int row = static_cast<int>(start / static_cast<std::size_t>(cols_));
-  const int col = static_cast<int>(start % static_cast<std::size_t>(cols_));
+  const auto cols = static_cast<std::size_t>(cols_);
+  const int row = static_cast<int>(start / cols);
+  const int col = static_cast<int>(start % cols);
   // A shorter run is left to el and ech row by row.
-  if (row >= rows_ - 1 || differing < static_cast<std::size_t>(2 * cols_)) return;
+  if (row >= rows_ - 1 || differing < 2 * cols) return;
   move_to(row, col);
   set_pen(blank.pen, true);
   out_ += caps_.ed;
@@ -437,100 +436,137 @@ void Renderer::erase_to_end() {
 
 void Renderer::render_row(int row) {
   const Span span = dirty_[static_cast<std::size_t>(row)];
-  const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
   // The bottom-right cell cannot be written where that would scroll the screen.
   const int writable = (row == rows_ - 1 && caps_.am && !caps_.xenl) ? cols_ - 1 : cols_;
-  int col = span.first;
-  while (col < span.last && col < writable) {
-    const Cell& want = want_[base + static_cast<std::size_t>(col)];
-    if (want == shown_[base + static_cast<std::size_t>(col)]) {
+  // A narrow span (a key's few cells) is drawn as it is, left to right.
+  if (span.last - span.first <= 2 * kMaxOverwrite) {
+    draw_stretch(row, span, writable);
+    if (writable < cols_) draw_bottom_right(row);
+    return;
+  }
+  // The changed stretches, apart where more than a few unchanged cells lie between.
+  stretches_.clear();
+  for (int col = span.first; col < std::min(span.last, writable); ++col) {
+    if (want_[index(row, col)] == shown_[index(row, col)]) continue;
+    if (!stretches_.empty() && col - stretches_.back().last <= kMaxOverwrite) {
+      stretches_.back().last = col + 1;
+    } else {
+      stretches_.push_back({col, col + 1});
+    }
+  }
+  // Right to left where the last stretch is nearer the cursor: a row drawn after
+  // one that ended at its right starts there.
+  if (stretches_.size() > 1 &&
+      move_cost(row, stretches_.back().first) < move_cost(row, stretches_.front().first)) {
+    std::reverse(stretches_.begin(), stretches_.end());
+  }
+  for (const Span& stretch : stretches_) draw_stretch(row, stretch, writable);
+  if (writable < cols_) draw_bottom_right(row);
+}
+
+void Renderer::draw_stretch(int row, const Span& stretch, int writable) {
+  int col = stretch.first;
+  while (col < stretch.last && col < writable) {
+    if (want_[index(row, col)] == shown_[index(row, col)]) {
       ++col;
       continue;
     }
-    // The run of equal cells from here, and how many of them need drawing. A run
-    // of blanks may reach the bottom-right cell: erasing it scrolls nothing.
-    const bool erase = erasable(want);
-    int n = 1;
-    while (col + n < (erase ? cols_ : writable) &&
-           want_[base + static_cast<std::size_t>(col + n)] == want) {
-      ++n;
-    }
-    std::size_t differing = 0;
-    for (int k = col; k < col + n; ++k) {
-      if (shown_[base + static_cast<std::size_t>(k)] != want) ++differing;
-    }
-    auto mark_shown = [&](int first, int last) {
-      std::fill(
-          shown_.begin() + static_cast<std::ptrdiff_t>(base + static_cast<std::size_t>(first)),
-          shown_.begin() + static_cast<std::ptrdiff_t>(base + static_cast<std::size_t>(last)),
-          want);
-    };
-    if (erase) {
-      if (col + n == cols_ && cost_of(caps_.el) < differing) {
-        move_to(row, col);
-        set_pen(want.pen, true);
-        out_ += caps_.el;
-        mark_shown(col, cols_);
-        break;
-      }
-      if (n > 1) {
-        const std::string& erase_n = param(ech_, caps_.ech, n);
-        // The cursor stays where erasing began: moving on costs about a cuf.
-        const std::size_t onward = col + n < cols_ ? cost_of(param(cuf_, caps_.cuf, n)) : 0;
-        if (cost_of(erase_n) + std::min<std::size_t>(onward, 8) < differing) {
-          move_to(row, col);
-          set_pen(want.pen, true);
-          out_ += erase_n;
-          mark_shown(col, col + n);
-          col += n;
-          continue;
-        }
-      }
-    }
-    n = std::min(n, writable - col);
-    // rep takes one byte for its character: terminals repeat no more than that.
-    // A line glyph is one byte in the line-drawing set, at the cost of switching
-    // to the set and back.
-    if (rep_usable_ && n > 2 && (want.length == 1 || want.key != 0)) {
-      const std::string& repeat = rep_suffix(n);
-      const bool as_key = want.length != 1;
-      const std::size_t switching =
-          as_key && acs_on_ != 1 ? caps_.smacs.size() + caps_.rmacs.size() : 0;
-      if (repeat.size() + 1 + switching < differing * want.length) {
-        write_cell(row, col, want, as_key);
-        out_ += repeat;
-        mark_shown(col, col + n);
-        // Some terminals (libvterm) take a repeat that stops just before the last
-        // column as waiting to wrap: the position is then not trusted.
-        if (col + n >= cols_ - 1) {
-          forget_position();
-        } else {
-          at_col_ = col + n;
-        }
-        col += n;
+    Run run = run_at(row, col, writable);
+    if (erasable(want_[index(row, col)])) {
+      if (const int after = erase_run(row, run); after >= 0) {
+        col = after;
         continue;
       }
     }
-    // A line glyph just before more of them (a corner before its side) goes in
-    // the line-drawing set with them.
-    const bool before_lines = want.key != 0 && col + n < writable &&
-                              want_[base + static_cast<std::size_t>(col + n)].key != 0 &&
-                              want_[base + static_cast<std::size_t>(col + n)] !=
-                                  shown_[base + static_cast<std::size_t>(col + n)];
-    for (int k = col; k < col + n; ++k) {
-      if (shown_[base + static_cast<std::size_t>(k)] != want) {
-        write_cell(row, k, want, key_now(want) || (before_lines && k == col + n - 1));
-      }
-    }
-    col += n;
+    run.n = std::min(run.n, writable - col);
+    if (!repeat_run(row, run)) write_run(row, run, writable);
+    col += run.n;
   }
-  if (writable < cols_) draw_bottom_right(row);
+}
+
+Renderer::Run Renderer::run_at(int row, int col, int writable) const {
+  const std::size_t at = index(row, col);
+  const Cell& want = want_[at];
+  // A run of blanks may reach the bottom-right cell: erasing it scrolls nothing.
+  const auto n = static_cast<std::size_t>((erasable(want) ? cols_ : writable) - col);
+  Run run{col, 0, 0};
+  for (std::size_t k = 0; k < n && want_[at + k] == want; ++k) {
+    ++run.n;
+    if (shown_[at + k] != want) ++run.differing;
+  }
+  return run;
+}
+
+int Renderer::erase_run(int row, const Run& run) {
+  const Cell want = want_[index(row, run.col)];
+  if (run.col + run.n == cols_ && cost_of(caps_.el) < run.differing) {
+    move_to(row, run.col);
+    set_pen(want.pen, true);
+    out_ += caps_.el;
+    mark_shown(row, run.col, cols_, want);
+    return cols_;
+  }
+  if (run.n < 2) return -1;
+  const std::string& erase_n = param(ech_, caps_.ech, run.n);
+  // The cursor stays where erasing began: moving on costs about a cuf.
+  const std::size_t onward = run.col + run.n < cols_ ? cost_of(param(cuf_, caps_.cuf, run.n)) : 0;
+  if (cost_of(erase_n) + std::min<std::size_t>(onward, 8) >= run.differing) return -1;
+  move_to(row, run.col);
+  set_pen(want.pen, true);
+  out_ += erase_n;
+  mark_shown(row, run.col, run.col + run.n, want);
+  return run.col + run.n;
+}
+
+bool Renderer::repeat_run(int row, const Run& run) {
+  const Cell want = want_[index(row, run.col)];
+  // rep repeats the glyph written just before it; where it repeats only a
+  // one-byte glyph, a line glyph goes in the line-drawing set, one byte there,
+  // at the cost of switching to the set and back.
+  if (!rep_usable_ || run.n <= 2 || !(want.length == 1 || want.key != 0 || caps_.rep_multibyte)) {
+    return false;
+  }
+  const std::string& repeat = rep_suffix(run.n);
+  const std::size_t switching =
+      want.key != 0 && acs_on_ != 1 ? caps_.smacs.size() + caps_.rmacs.size() : 0;
+  const bool as_key =
+      want.length != 1 && (!caps_.rep_multibyte || (want.key != 0 && 1 + switching <= want.length));
+  const std::size_t glyph = as_key ? 1 + switching : want.length;
+  if (repeat.size() + glyph >= run.differing * want.length) return false;
+  write_cell(row, run.col, want, as_key);
+  out_ += repeat;
+  mark_shown(row, run.col, run.col + run.n, want);
+  // Some terminals (libvterm) take a repeat that stops just before the last
+  // column as waiting to wrap: the position is then not trusted.
+  if (run.col + run.n >= cols_ - 1) {
+    forget_position();
+  } else {
+    at_col_ = run.col + run.n;
+  }
+  return true;
+}
+
+void Renderer::write_run(int row, const Run& run, int writable) {
+  const Cell want = want_[index(row, run.col)];
+  const int next = run.col + run.n;
+  // A line glyph just before more of them (a corner before its side) goes in
+  // the line-drawing set with them.
+  const bool before_lines = want.key != 0 && next < writable && want_[index(row, next)].key != 0 &&
+                            want_[index(row, next)] != shown_[index(row, next)];
+  for (int k = run.col; k < next; ++k) {
+    if (shown_[index(row, k)] != want) {
+      write_cell(row, k, want, key_now(want) || (before_lines && k == next - 1));
+    }
+  }
+}
+
+void Renderer::mark_shown(int row, int first, int last, const Cell& cell) {
+  for (int k = first; k < last; ++k) shown_[index(row, k)] = cell;
 }
 
 void Renderer::draw_bottom_right(int row) {
   const int last = cols_ - 1;
-  const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
-                         static_cast<std::size_t>(last);
+  const std::size_t at = index(row, last);
   const Cell want = want_[at];
   if (want == shown_[at]) return;
   if (erasable(want) && !caps_.el.empty()) {
@@ -553,9 +589,25 @@ void Renderer::draw_bottom_right(int row) {
   shown_[at] = want;
 }
 
+Pen Renderer::pen_ahead(int row, int col, const Cell& blank) const {
+  if (col + 1 >= cols_ || pen_in_force(blank.pen, true)) return blank.pen;
+  const Cell& next = want_[index(row, col + 1)];
+  const bool shows_blank =
+      next.pen.bg == blank.pen.bg && (next.pen.attrs & (Pen::kReverse | Pen::kUnderline)) == 0;
+  if (is_blank(next) || !shows_blank || next == shown_[index(row, col + 1)]) return blank.pen;
+  return next.pen;
+}
+
 void Renderer::write_cell(int row, int col, const Cell& cell, bool as_key) {
   move_to(row, col);
-  set_pen(cell.pen, is_blank(cell) && cell.pen.fg == Pen::kAnyColour);
+  if (is_blank(cell) && cell.pen.fg == Pen::kAnyColour) {
+    // A blank just before a glyph on its background is drawn in the glyph's
+    // pen: one SGR for both instead of two.
+    const Pen pen = pen_ahead(row, col, cell);
+    set_pen(pen, pen.fg == Pen::kAnyColour);
+  } else {
+    set_pen(cell.pen, false);
+  }
   if (as_key) {
     set_acs(true);
     out_ += cell.key;
@@ -563,7 +615,7 @@ void Renderer::write_cell(int row, int col, const Cell& cell, bool as_key) {
     if (!(acs_on_ == 1 && same_in_both_sets(cell))) set_acs(cell.acs);
     out_.append(cell.text.data(), cell.length);
   }
-  shown_[static_cast<std::size_t>(row * cols_ + col)] = cell;
+  shown_[index(row, col)] = cell;
   // After the last column the cursor waits to wrap: where it is depends on the terminal.
   if (col + 1 >= cols_) {
     forget_position();
@@ -572,64 +624,60 @@ void Renderer::write_cell(int row, int col, const Cell& cell, bool as_key) {
   }
 }
 
-std::size_t Renderer::horizontal_cost(int row, int from, int to, int& how) {
-  how = 0;
-  if (from == to) return 0;
-  std::size_t best = cost_of(param(hpa_, caps_.hpa, to));
-  how = 1;
-  auto consider = [&](std::size_t cost, int choice) {
-    if (cost < best) {
-      best = cost;
-      how = choice;
-    }
+std::size_t Renderer::overwrite_cost(int row, int from, int to) const {
+  if (to - from > kMaxOverwrite || !pen_known_ || acs_on_ < 0) return kNever;
+  std::size_t bytes = 0;
+  for (int k = from; k < to; ++k) {
+    const Cell& c = want_[index(row, k)];
+    const bool same_pen =
+        c.pen.fg == Pen::kAnyColour
+            ? c.pen.bg == pen_.bg && (pen_.attrs & (Pen::kReverse | Pen::kUnderline)) == 0
+            : c.pen == pen_;
+    const bool same_set =
+        c.acs == (acs_on_ == 1) || key_now(c) || (acs_on_ == 1 && same_in_both_sets(c));
+    if (c != shown_[index(row, k)] || !same_pen || !same_set) return kNever;
+    bytes += key_now(c) ? 1 : c.length;
+  }
+  return bytes;
+}
+
+Renderer::Plan<Renderer::Horizontal> Renderer::horizontal_plan(int row, int from, int to) {
+  if (from == to) return {0, Horizontal::kStay};
+  Plan<Horizontal> best{cost_of(param(hpa_, caps_.hpa, to)), Horizontal::kToColumn};
+  auto consider = [&best](std::size_t cost, Horizontal how) {
+    if (cost < best.cost) best = {cost, how};
   };
   if (to > from) {
     const int n = to - from;
-    consider(repeated_cost(caps_.cuf1, n), 2);
-    consider(cost_of(param(cuf_, caps_.cuf, n)), 3);
+    consider(repeated_cost(caps_.cuf1, n), Horizontal::kForwardSteps);
+    consider(cost_of(param(cuf_, caps_.cuf, n)), Horizontal::kForwardBy);
     // Writing the cells in between again, when the terminal shows them already
     // and the pen and character set are theirs.
-    if (n <= kMaxOverwrite && pen_known_ && acs_on_ >= 0) {
-      std::size_t bytes = 0;
-      const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
-      for (int k = from; k < to; ++k) {
-        const Cell& c = want_[base + static_cast<std::size_t>(k)];
-        const bool same_pen =
-            c.pen.fg == Pen::kAnyColour
-                ? c.pen.bg == pen_.bg && (pen_.attrs & (Pen::kReverse | Pen::kUnderline)) == 0
-                : c.pen == pen_;
-        if (c != shown_[base + static_cast<std::size_t>(k)] || !same_pen ||
-            (c.acs != (acs_on_ == 1) && !key_now(c) && !(acs_on_ == 1 && same_in_both_sets(c)))) {
-          bytes = kNever;
-          break;
-        }
-        bytes += key_now(c) ? 1 : c.length;
-      }
-      consider(bytes, 4);
-    }
+    consider(overwrite_cost(row, from, to), Horizontal::kOverwrite);
   } else {
     const int n = from - to;
-    consider(repeated_cost(caps_.cub1, n), 5);
-    consider(cost_of(param(cub_, caps_.cub, n)), 6);
+    consider(repeated_cost(caps_.cub1, n), Horizontal::kBackSteps);
+    consider(cost_of(param(cub_, caps_.cub, n)), Horizontal::kBackBy);
   }
   return best;
 }
 
-void Renderer::emit_horizontal(int row, int from, int to, int how) {
+void Renderer::emit_horizontal(int row, int from, int to, Horizontal how) {
   switch (how) {
-    case 1:
+    case Horizontal::kStay:
+      break;
+    case Horizontal::kToColumn:
       out_ += param(hpa_, caps_.hpa, to);
       break;
-    case 2:
+    case Horizontal::kForwardSteps:
       append_repeated(out_, caps_.cuf1, to - from);
       break;
-    case 3:
+    case Horizontal::kForwardBy:
       out_ += param(cuf_, caps_.cuf, to - from);
       break;
-    case 4: {
-      const std::size_t base = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_);
+    case Horizontal::kOverwrite:
       for (int k = from; k < to; ++k) {
-        const Cell& c = want_[base + static_cast<std::size_t>(k)];
+        const Cell& c = want_[index(row, k)];
         if (key_now(c)) {
           out_ += c.key;
         } else {
@@ -637,97 +685,129 @@ void Renderer::emit_horizontal(int row, int from, int to, int how) {
         }
       }
       break;
-    }
-    case 5:
+    case Horizontal::kBackSteps:
       append_repeated(out_, caps_.cub1, from - to);
       break;
-    case 6:
+    case Horizontal::kBackBy:
       out_ += param(cub_, caps_.cub, from - to);
-      break;
-    default:
       break;
   }
 }
 
+Renderer::Plan<Renderer::Vertical> Renderer::vertical_plan(int row) {
+  if (row == at_row_) return {0, Vertical::kStay};
+  const int n = std::abs(row - at_row_);
+  const bool down = row > at_row_;
+  Plan<Vertical> best{cost_of(param(vpa_, caps_.vpa, row)), Vertical::kToRow};
+  if (const std::size_t steps = repeated_cost(down ? caps_.cud1 : caps_.cuu1, n);
+      steps < best.cost) {
+    best = {steps, Vertical::kSteps};
+  }
+  const std::size_t by_n = cost_of(down ? param(cud_, caps_.cud, n) : param(cuu_, caps_.cuu, n));
+  if (by_n < best.cost) best = {by_n, Vertical::kBy};
+  return best;
+}
+
+void Renderer::emit_vertical(int row, Vertical how) {
+  const int n = std::abs(row - at_row_);
+  const bool down = row > at_row_;
+  switch (how) {
+    case Vertical::kStay:
+      break;
+    case Vertical::kToRow:
+      out_ += param(vpa_, caps_.vpa, row);
+      break;
+    case Vertical::kSteps:
+      append_repeated(out_, down ? caps_.cud1 : caps_.cuu1, n);
+      break;
+    case Vertical::kBy:
+      out_ += down ? param(cud_, caps_.cud, n) : param(cuu_, caps_.cuu, n);
+      break;
+  }
+}
+
+void Renderer::end_attributes_before_move() {
+  if (caps_.msgr || !pen_known_ || pen_.attrs == 0) return;
+  out_ += caps_.sgr0;
+  pen_ = Pen{};
+  acs_on_ = sgr0_ends_acs_ ? 0 : -1;
+}
+
+Renderer::Move Renderer::plan_move(int row, int col) {
+  Move move;
+  const std::string& cup = cup_at(row, col);
+  move.cost = cup.size();
+  if (at_row_ < 0) return move;
+  // From here, or from the row's start after a carriage return; or cup.
+  move.vertical = vertical_plan(row);
+  const Plan<Horizontal> here = horizontal_plan(row, at_col_, col);
+  const std::size_t here_cost = move.vertical.cost + here.cost;
+  std::size_t from_left_cost = kNever;
+  Plan<Horizontal> from_left{kNever, Horizontal::kStay};
+  if (col < at_col_) {
+    from_left = horizontal_plan(row, 0, col);
+    from_left_cost = cost_of(caps_.cr) + move.vertical.cost + from_left.cost;
+  }
+  if (move.cost <= std::min(here_cost, from_left_cost)) return move;
+  move.use_cup = false;
+  move.use_cr = from_left_cost < here_cost;
+  move.horizontal = move.use_cr ? from_left : here;
+  move.cost = std::min(here_cost, from_left_cost);
+  return move;
+}
+
+std::size_t Renderer::move_cost(int row, int col) {
+  if (at_row_ == row && at_col_ == col) return 0;
+  return plan_move(row, col).cost;
+}
+
 void Renderer::move_to(int row, int col) {
   if (at_row_ == row && at_col_ == col) return;
-  if (!caps_.msgr && pen_known_ && pen_.attrs != 0) {
-    out_ += caps_.sgr0;
-    pen_ = Pen{};
-    acs_on_ = sgr0_ends_acs_ ? 0 : -1;
-  }
+  end_attributes_before_move();
   const std::string& cup = cup_at(row, col);
   if (at_row_ < 0) {
     out_ += (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < cup.size())
                 ? caps_.home
                 : cup;
-    at_row_ = row;
-    at_col_ = col;
-    return;
-  }
-  // Vertical part: by steps, by n, or to the row.
-  std::size_t vertical = 0;
-  int vertical_how = 0;
-  if (row != at_row_) {
-    const int n = std::abs(row - at_row_);
-    const bool down = row > at_row_;
-    vertical = cost_of(param(vpa_, caps_.vpa, row));
-    vertical_how = 1;
-    const std::size_t steps = repeated_cost(down ? caps_.cud1 : caps_.cuu1, n);
-    if (steps < vertical) {
-      vertical = steps;
-      vertical_how = 2;
-    }
-    const std::size_t by_n = cost_of(down ? param(cud_, caps_.cud, n) : param(cuu_, caps_.cuu, n));
-    if (by_n < vertical) {
-      vertical = by_n;
-      vertical_how = 3;
-    }
-  }
-  int how_here = 0, how_from_left = 0;
-  const std::size_t here = vertical + horizontal_cost(row, at_col_, col, how_here);
-  const std::size_t from_left =
-      col < at_col_ ? cost_of(caps_.cr) + vertical + horizontal_cost(row, 0, col, how_from_left)
-                    : kNever;
-  if (cup.size() <= std::min(here, from_left)) {
+  } else if (const Move move = plan_move(row, col); move.use_cup) {
     out_ += cup;
   } else {
-    const bool use_cr = from_left < here;
-    if (use_cr) out_ += caps_.cr;
-    if (row != at_row_) {
-      const int n = std::abs(row - at_row_);
-      const bool down = row > at_row_;
-      if (vertical_how == 1) {
-        out_ += param(vpa_, caps_.vpa, row);
-      } else if (vertical_how == 2) {
-        append_repeated(out_, down ? caps_.cud1 : caps_.cuu1, n);
-      } else {
-        out_ += down ? param(cud_, caps_.cud, n) : param(cuu_, caps_.cuu, n);
-      }
-    }
-    if (use_cr) {
-      emit_horizontal(row, 0, col, how_from_left);
-    } else {
-      emit_horizontal(row, at_col_, col, how_here);
-    }
+    if (move.use_cr) out_ += caps_.cr;
+    emit_vertical(row, move.vertical.how);
+    emit_horizontal(row, move.use_cr ? 0 : at_col_, col, move.horizontal.how);
   }
   at_row_ = row;
   at_col_ = col;
 }
 
-void Renderer::set_pen(const Pen& pen, bool blank) {
+Pen Renderer::target_pen(const Pen& pen, bool blank) const {
   Pen target = pen;
   if (blank) {
-    if (pen_known_ && pen_.bg == pen.bg && (pen_.attrs & (Pen::kReverse | Pen::kUnderline)) == 0) {
-      return;
-    }
-    target.fg = pen_known_ ? pen_.fg : -1;
+    target.fg = pen_known_ ? pen_.fg : std::int16_t{-1};
     target.attrs =
         pen_known_ ? static_cast<std::uint8_t>(pen_.attrs & (Pen::kBold | Pen::kBlink)) : 0;
-  } else if (pen_known_ && pen_ == pen) {
-    return;
   }
+  return target;
+}
+
+bool Renderer::pen_in_force(const Pen& pen, bool blank) const {
+  if (!pen_known_) return false;
+  if (!blank) return pen_ == pen;
+  return pen_.bg == pen.bg && (pen_.attrs & (Pen::kReverse | Pen::kUnderline)) == 0;
+}
+
+void Renderer::set_pen(const Pen& pen, bool blank) {
+  if (pen_in_force(pen, blank)) return;
   const std::size_t start = out_.size();
+  change_pen(target_pen(pen, blank));
+  // One SGR instead of several, where the entry's strings allow it.
+  if (const std::string merged = merged_sgr(std::string_view(out_).substr(start));
+      !merged.empty() && merged.size() < out_.size() - start) {
+    out_.replace(start, std::string::npos, merged);
+  }
+}
+
+void Renderer::change_pen(const Pen& target) {
   const bool to_default = (target.fg == -1 && pen_.fg != -1) || (target.bg == -1 && pen_.bg != -1);
   // Attributes go off only all together; so do the colours without op.
   if (!pen_known_ || (pen_.attrs & ~target.attrs) != 0 || (to_default && caps_.op.empty())) {
@@ -754,11 +834,6 @@ void Renderer::set_pen(const Pen& pen, bool blank) {
   if (target.bg >= 0 && target.bg != pen_.bg) {
     out_ += param(setab_, caps_.setab, target.bg);
     pen_.bg = target.bg;
-  }
-  // One SGR instead of several, where the entry's strings allow it.
-  if (const std::string merged = merged_sgr(std::string_view(out_).substr(start));
-      !merged.empty() && merged.size() < out_.size() - start) {
-    out_.replace(start, std::string::npos, merged);
   }
 }
 

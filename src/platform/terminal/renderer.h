@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct TerminalCaps {
   bool am = false;    // writing the last column wraps
   bool xenl = false;  // ... but only at the next character
   bool msgr = false;  // moving is safe with attributes on
+  // rep repeats the glyph before it whatever its length in bytes; the terminal
+  // sets it, false inside a multiplexer that repeats only one-byte glyphs.
+  bool rep_multibyte = false;
   int colours = 0;
 };
 
@@ -65,7 +69,12 @@ struct Cell {
   bool acs = false;
   Pen pen{};
   char key = 0;
-  bool operator==(const Cell&) const = default;
+  // Member by member, the glyph's four bytes as one word: the renderer compares
+  // cells on every key, and a comparison of the array is a call to memcmp.
+  bool operator==(const Cell& other) const {
+    return std::bit_cast<std::uint32_t>(text) == std::bit_cast<std::uint32_t>(other.text) &&
+           length == other.length && acs == other.acs && pen == other.pen && key == other.key;
+  }
 };
 
 // A cell of one UTF-8 character (1 to 4 bytes).
@@ -133,6 +142,30 @@ class Renderer {
     std::vector<std::string> text;
     std::vector<std::uint8_t> known;
   };
+  // Cells col to col + n - 1 of a row want one cell; `differing` of them show another.
+  struct Run {
+    int col = 0;
+    int n = 0;
+    std::size_t differing = 0;
+  };
+  // The ways along a row: to the column (hpa), by single steps or by n, forward
+  // or back, or writing again the cells in between.
+  enum class Horizontal : std::uint8_t {
+    kStay,
+    kToColumn,
+    kForwardSteps,
+    kForwardBy,
+    kOverwrite,
+    kBackSteps,
+    kBackBy
+  };
+  // The ways up or down: to the row (vpa), by single steps, or by n.
+  enum class Vertical : std::uint8_t { kStay, kToRow, kSteps, kBy };
+  template <typename How>
+  struct Plan {
+    std::size_t cost = 0;  // bytes
+    How how{};
+  };
 
   static bool is_blank(const Cell& cell);
   // Whether a cell shows the same in the line-drawing set as outside it.
@@ -150,19 +183,70 @@ class Renderer {
   // rep's text after its character: repeats the glyph just written up to n in all.
   const std::string& rep_suffix(int n);
 
+  // Where a cell is in the grid.
+  std::size_t index(int row, int col) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+           static_cast<std::size_t>(col);
+  }
+  // The clear screen's fill colour: the background most erasable blanks have.
+  std::int16_t fill_colour() const;
   void repaint_all();
   void mark_all_rows();
   void erase_to_end();
+  // Draws a row's changed cells, its stretches left to right or right to left.
   void render_row(int row);
+  // Draws the changed cells of columns stretch.first to stretch.last - 1.
+  void draw_stretch(int row, const Span& stretch, int writable);
+  // The run of cells equal to the one at col; columns up to `writable` (or the
+  // row's end for an erasable blank).
+  Run run_at(int row, int col, int writable) const;
+  // Erases a run of blanks with el or ech where that is shortest: the column
+  // after what was erased, or -1 when it is left to be written.
+  int erase_run(int row, const Run& run);
+  // Writes a run's first cell and repeats it with rep where that is shortest.
+  bool repeat_run(int row, const Run& run);
+  // Writes the cells of a run that differ.
+  void write_run(int row, const Run& run, int writable);
+  void mark_shown(int row, int first, int last, const Cell& cell);
   void draw_bottom_right(int row);
+  // The pen to write a blank at (row, col) in: the next cell's where that one is
+  // drawn next in the blank's background, else the blank's own.
+  Pen pen_ahead(int row, int col, const Cell& blank) const;
   // Writes a cell; in the line-drawing set when `as_key` (the cell has a key).
   void write_cell(int row, int col, const Cell& cell, bool as_key = false);
   // Whether a cell with a key is best written with it now: the set is on already.
   bool key_now(const Cell& cell) const { return cell.key != 0 && acs_on_ == 1; }
+  // A way to a cell from the cursor: cup, or a vertical and a horizontal part
+  // after a carriage return or not.
+  struct Move {
+    std::size_t cost = 0;
+    bool use_cup = true;
+    bool use_cr = false;
+    Plan<Vertical> vertical{};
+    Plan<Horizontal> horizontal{};
+  };
+  Move plan_move(int row, int col);
+  // The bytes a move to the cell would take now.
+  std::size_t move_cost(int row, int col);
   void move_to(int row, int col);
-  std::size_t horizontal_cost(int row, int from, int to, int& how);
-  void emit_horizontal(int row, int from, int to, int how);
+  // Takes the attributes off before a move where moving with them is not safe.
+  void end_attributes_before_move();
+  // The cheapest way from the cursor's row to `row`.
+  Plan<Vertical> vertical_plan(int row);
+  void emit_vertical(int row, Vertical how);
+  // The cheapest way from column `from` to `to` on `row`.
+  Plan<Horizontal> horizontal_plan(int row, int from, int to);
+  // The bytes that write again the cells from..to - 1, kNever where one of them
+  // is not shown already in the pen and character set now in force.
+  std::size_t overwrite_cost(int row, int from, int to) const;
+  void emit_horizontal(int row, int from, int to, Horizontal how);
   void set_pen(const Pen& pen, bool blank);
+  // The pen actually set for `pen`: for a blank, only its background matters.
+  Pen target_pen(const Pen& pen, bool blank) const;
+  // Whether the pen in force already draws `pen` (a blank when `blank`).
+  bool pen_in_force(const Pen& pen, bool blank) const;
+  // Sends what turns the attributes and colours from the pen in force to `target`.
+  void change_pen(const Pen& target);
   void set_acs(bool on);
   void forget_position() { at_row_ = -1; }
 
@@ -173,6 +257,7 @@ class Renderer {
   std::vector<Cell> shown_;
   std::vector<Span> dirty_;
   std::vector<int> dirty_rows_;  // the rows whose span is not empty, in any order
+  std::vector<Span> stretches_;  // of the row being drawn
   bool all_unknown_ = true;
   std::string out_;
 

@@ -82,6 +82,35 @@ TEST_F(RendererTest, ColoursAreSentOnlyWhereTheyChange) {
   EXPECT_EQ(count(out, caps_.sgr0), 0u) << out;
 }
 
+// A blank before a glyph on its background takes the glyph's colours with it:
+// one SGR for the two.
+TEST_F(RendererTest, ABlankBeforeAGlyphIsDrawnInTheGlyphsPen) {
+  renderer_->put(9, 20, text_cell(U' ', Pen{7, 1, 0}));
+  const std::string digits = "2,000";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    renderer_->put(9, 21 + static_cast<int>(i),
+                   text_cell(static_cast<unsigned char>(digits[i]), Pen{15, 1, 0}));
+  }
+  renderer_->set_cursor(9, 26, true);
+  const std::string out = renderer_->render();
+  EXPECT_EQ(count(out, "\x1b[97;41m " + digits), 1u) << out;
+  EXPECT_EQ(count(out, "m"), 1u) << out;
+}
+
+// Each row starts at whichever end of its changes is nearer the cursor: a row
+// drawn after one that ended at its right starts there, one line down.
+TEST_F(RendererTest, ARowStartsAtTheEndOfItsChangesNearerTheCursor) {
+  for (const int row : {7, 8, 9}) {
+    renderer_->put(row, 10, text_cell(U'|', kText));
+    renderer_->put(row, 69, text_cell(U'|', kText));
+  }
+  renderer_->set_cursor(5, 10, true);
+  const std::string out = renderer_->render();
+  // Row 7 left to right, row 8 right to left, row 9 left to right again.
+  EXPECT_EQ(count(out, "|\n\b|"), 2u) << out;
+  EXPECT_EQ(count(out, "|"), 6u) << out;
+}
+
 TEST_F(RendererTest, BlankRunsAreErasedAndGlyphRunsRepeated) {
   for (int col = 30; col < 80; ++col) renderer_->put(3, col, text_cell(U' ', Pen{7, 2, 0}));
   for (int col = 10; col < 30; ++col) renderer_->put(4, col, text_cell(U' ', Pen{7, 1, 0}));
@@ -96,6 +125,29 @@ TEST_F(RendererTest, BlankRunsAreErasedAndGlyphRunsRepeated) {
   // rep repeats one byte: a UTF-8 glyph is written out each time.
   EXPECT_EQ(count(out, "\u2550"), 40u) << out;
   EXPECT_EQ(count(out, " "), 0u) << out;
+}
+
+// rep after a glyph of several bytes only where the terminal repeats it: inside
+// a multiplexer (the flag off) each such glyph is written out.
+TEST_F(RendererTest, RepFollowsAMultiByteGlyphOnlyWhereTheTerminalRepeatsIt) {
+  struct Case {
+    const char* terminal;
+    bool rep_multibyte;
+    std::size_t glyphs;
+  };
+  int row = 7;
+  for (const Case c : {Case{"inside a multiplexer", false, 40}, Case{"elsewhere", true, 1}}) {
+    SCOPED_TRACE(c.terminal);
+    caps_.rep_multibyte = c.rep_multibyte;
+    for (int col = 0; col < 40; ++col) renderer_->put(row, col, text_cell(U'\u2550', kText));
+    renderer_->set_cursor(5, 10, true);
+    const std::string out = renderer_->render();
+    EXPECT_EQ(count(out, "\u2550"), c.glyphs) << out;
+    EXPECT_EQ(count(out, "\u2550" + format_capability(caps_.rep, 'A', 40).substr(1)),
+              c.rep_multibyte ? 1u : 0u)
+        << out;
+    ++row;
+  }
 }
 
 // A single frame's line glyphs are one byte each in the line-drawing set, so its

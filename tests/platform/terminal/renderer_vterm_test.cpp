@@ -317,13 +317,17 @@ class Emulator {
   int cursor_shape_ = 0;
 };
 
+// A terminal type, the character set, and whether rep may follow a glyph of
+// several bytes (not inside a multiplexer; only xterm-256color here has rep).
 struct Variant {
   const char* term;
   bool utf8;
+  bool rep_multibyte = true;
 };
 
 void PrintTo(const Variant& v, std::ostream* os) {
-  *os << v.term << (v.utf8 ? ", UTF-8" : ", line-drawing set");
+  *os << v.term << (v.utf8 ? ", UTF-8" : ", line-drawing set")
+      << (v.rep_multibyte ? "" : ", inside a multiplexer");
 }
 
 std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
@@ -331,7 +335,8 @@ std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
   for (char& c : name) {
     if (c == '-') c = '_';
   }
-  return name + (info.param.utf8 ? "_utf8" : "_line_drawing");
+  return name + (info.param.utf8 ? "_utf8" : "_line_drawing") +
+         (info.param.rep_multibyte ? "" : "_inside_a_multiplexer");
 }
 
 // A terminal type's capabilities, the cursor shape set as the terminal sets it,
@@ -343,6 +348,7 @@ class RendererVterm : public ::testing::TestWithParam<Variant> {
     entry_ = Terminfo::load(GetParam().term, STDOUT_FILENO);
     ASSERT_NE(entry_, nullptr) << "no terminfo entry for " << GetParam().term;
     caps_ = load_caps(*entry_);
+    caps_.rep_multibyte = GetParam().rep_multibyte;
     if (const std::string ss = entry_->text("Ss"); !ss.empty()) {
       caps_.cursor_shape = format_capability(ss, 3);
     }
@@ -507,9 +513,10 @@ TEST_P(RendererVterm, RandomFramesShowAsGiven) {
 INSTANTIATE_TEST_SUITE_P(
     Terms, RendererVterm,
     ::testing::Values(Variant{"xterm-256color", true}, Variant{"xterm-256color", false},
-                      Variant{"tmux-256color", true}, Variant{"tmux-256color", false},
-                      Variant{"screen", true}, Variant{"screen", false}, Variant{"linux", true},
-                      Variant{"linux", false}, Variant{"vt100", true}, Variant{"vt100", false},
+                      Variant{"xterm-256color", true, false}, Variant{"tmux-256color", true},
+                      Variant{"tmux-256color", false}, Variant{"screen", true},
+                      Variant{"screen", false}, Variant{"linux", true}, Variant{"linux", false},
+                      Variant{"vt100", true}, Variant{"vt100", false},
                       // am without xenl; and without msgr or colours. Their line-drawing
                       // sets are the PC's own bytes, which the emulator does not show.
                       Variant{"ansi", true}, Variant{"mach-gnu", true}),

@@ -77,6 +77,8 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
     program_modes_ = program_modes(modes);
   }
   caps_ = load_caps(*terminfo_);
+  // tmux (TMUX) and GNU screen (STY) ignore rep after a glyph of several bytes.
+  caps_.rep_multibyte = std::getenv("TMUX") == nullptr && std::getenv("STY") == nullptr;
 
   const char* no_color = std::getenv("NO_COLOR");
   const bool has_colours = caps_.colours > 0 && !caps_.setaf.empty() && !caps_.setab.empty();

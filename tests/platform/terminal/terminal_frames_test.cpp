@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "platform/posix/monotonic_clock.h"
@@ -87,6 +88,60 @@ TEST(TerminalFrames, TheLastRowIsCheckedWheneverItIsWritten) {
   ASSERT_EQ(write(child.master, "x", 1), 1);
   testing::drain_until_exit(child);
 }
+
+// A run of double lines on a real pty: tmux (TMUX set) and GNU screen (STY set)
+// repeat only one-byte glyphs, so there each line is written out; elsewhere the
+// first is repeated with rep.
+struct Multiplexer {
+  const char* name;
+  const char* variable;  // set in the terminal's environment; none outside one
+};
+
+void PrintTo(const Multiplexer& m, std::ostream* os) {
+  *os << m.name;
+}
+
+class TerminalRep : public ::testing::TestWithParam<Multiplexer> {};
+
+TEST_P(TerminalRep, RepFollowsADoubleLineOnlyOutsideAMultiplexer) {
+  const Multiplexer inside = GetParam();
+  const testing::PtyChild child = testing::fork_test_child_on_pty(25);
+  ASSERT_GE(child.pid, 0);
+  if (child.pid == 0) {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("TMUX");
+    ::unsetenv("STY");
+    if (inside.variable != nullptr) ::setenv(inside.variable, "1", 1);
+    posix::MonotonicClock clock;
+    {
+      Terminal terminal(clock);
+      std::array<std::uint8_t, kCellBytes> cells{};
+      for (std::size_t i = 0; i < cells.size(); i += 2) cells[i + 1] = 0x17;
+      for (std::size_t col = 10; col < 50; ++col) cells[2 * (3 * 80 + col)] = 0xCD;
+      terminal.present(Frame{cells, 0, 0, false, 0, kAllRows});
+      mark("<first>");
+      terminal.next_key(std::nullopt);  // until the test is done
+    }
+    _exit(0);
+  }
+  PtyReader pty(child.master);
+  const std::string first = pty.until("<first>");
+  std::size_t lines = 0;
+  for (std::size_t at = first.find("\u2550"); at != std::string::npos;
+       at = first.find("\u2550", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, inside.variable == nullptr ? 1u : 40u) << first;
+  EXPECT_EQ(first.find("\u2550\x1b[39b") != std::string::npos, inside.variable == nullptr) << first;
+  ASSERT_EQ(write(child.master, "x", 1), 1);
+  testing::drain_until_exit(child);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TerminalRep,
+                         ::testing::Values(Multiplexer{"outside_a_multiplexer", nullptr},
+                                           Multiplexer{"inside_tmux", "TMUX"},
+                                           Multiplexer{"inside_GNU_screen", "STY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ira::platform::terminal

@@ -152,10 +152,16 @@ TEST(PtyE2E, ATerminalThatGoesAwayEndsTheProgram) {
   }
 }
 
-// How often `part` occurs in `text`.
-std::size_t count_of(const std::string& text, const std::string& part) {
+// How many private mode resets (ESC [ ? Pm l) in `text` name `mode`.
+std::size_t resets_of(const std::string& text, const std::string& mode) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  for (std::size_t at = text.find("\x1b[?"); at != std::string::npos;
+       at = text.find("\x1b[?", at + 1)) {
+    const std::size_t end = text.find_first_not_of("0123456789;", at + 3);
+    if (end == std::string::npos || text[end] != 'l') continue;
+    const std::string params = ";" + text.substr(at + 3, end - at - 3) + ";";
+    if (params.find(";" + mode + ";") != std::string::npos) ++n;
+  }
   return n;
 }
 
@@ -165,7 +171,7 @@ TEST(PtyE2E, MouseAndFocusReportsOffAtStartAfterAContinueAndAtExit) {
   PtyProgram p("xterm-256color");
   const auto each_mode_off = [&p](std::size_t times) {
     for (const char* mode : {"1000", "1002", "1003", "1005", "1006", "1015", "1004"}) {
-      if (count_of(p.output(), std::string("\x1b[?") + mode + "l") != times) return false;
+      if (resets_of(p.output(), mode) != times) return false;
     }
     return true;
   };

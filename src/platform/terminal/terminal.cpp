@@ -33,9 +33,9 @@ constexpr std::size_t kReadChunk = 256;
 constexpr char kCtrlC = 0x03;
 // Every mouse reporting mode (X10 clicks, buttons, motion, the UTF-8, SGR and
 // urxvt forms) and focus reports off: an earlier program may have left them on,
-// and the calculator reads no mouse.
-constexpr std::string_view kReportsOff =
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1004l";
+// and the calculator reads no mouse. One reset names them all, as private mode
+// resets may.
+constexpr std::string_view kReportsOff = "\x1b[?1000;1002;1003;1005;1006;1015;1004l";
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

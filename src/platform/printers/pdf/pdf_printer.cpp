@@ -141,6 +141,14 @@ std::string PdfPrinter::not_ready_reason() {
     return "the directory " + dir + " may not be written";
   // A directory at the path could never be replaced by the document.
   if (path_.ends_with('/') || is_directory(path_)) return path_ + " is a directory";
+  // No document yet: there is nothing to read, so no child and no drawing library,
+  // only a look that the drawing module is there for the job.
+  if (struct stat st{}; ::stat(document_file(path_).c_str(), &st) != 0 && errno == ENOENT) {
+    for (const std::string& place : module_places(kPdfDrawModuleFile))
+      if (::access(place.c_str(), R_OK) == 0) return {};
+    return std::string("printing to PDF needs its drawing module: the module ") +
+           kPdfDrawModuleFile + " is not installed";
+  }
   return in_child(
       [this] {
         const DrawModule& module = draw_module();

@@ -120,6 +120,14 @@ std::string in_child(const std::function<std::string()>& work, const std::string
   return text;
 }
 
+// The document at `path` as stat() sees it; none when there is no file there.
+std::optional<PdfPrinter::Written> document_state(const std::string& path) {
+  struct stat st {};
+  if (::stat(document_file(path).c_str(), &st) != 0) return std::nullopt;
+  return PdfPrinter::Written{st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size),
+                             st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
 }  // namespace
 
 PdfPrinter::PdfPrinter(std::string path, Paper paper)
@@ -141,9 +149,10 @@ std::string PdfPrinter::not_ready_reason() {
     return "the directory " + dir + " may not be written";
   // A directory at the path could never be replaced by the document.
   if (path_.ends_with('/') || is_directory(path_)) return path_ + " is a directory";
-  // No document yet: there is nothing to read, so no child and no drawing library,
-  // only a look that the drawing module is there for the job.
-  if (struct stat st{}; ::stat(document_file(path_).c_str(), &st) != 0 && errno == ENOENT) {
+  // No document yet, or still the one this printer wrote last: there is nothing to
+  // read, so no child and no drawing library, only a look that the drawing module
+  // is there for the job.
+  if (const auto seen = document_state(path_); !seen || seen == written_) {
     for (const std::string& place : module_places(kPdfDrawModuleFile))
       if (::access(place.c_str(), R_OK) == 0) return {};
     return std::string("printing to PDF needs its drawing module: the module ") +
@@ -201,9 +210,11 @@ bool PdfPrinter::end_job() {
   }
   if (last_error_ != 0) {
     job_.failed();
+    written_.reset();
     return false;
   }
   job_.handed_over();
+  written_ = document_state(path_);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -47,11 +48,20 @@ class PdfPrinter final : public Printer {
   // The errno of the last failed write of the document; 0 when none failed.
   int last_error() const { return last_error_; }
 
+  // A document file as stat() sees it: while the file at the path is still the one
+  // this printer wrote last, it is a document this printer can add pages to.
+  struct Written {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const Written&) const = default;
+  };
+
  private:
   std::string path_;
   Paper paper_;
   JobBuffer job_;
   int last_error_ = 0;
+  std::optional<Written> written_;  // the document as this printer left it last
 };
 
 }  // namespace ira::platform::printers::pdf

@@ -423,6 +423,13 @@ TEST(PdfPrinter, WhatIsNotADocumentItCanReadIsNeverOverwritten) {
     EXPECT_EQ(printer.last_error(), EINVAL);
     EXPECT_EQ(read_file(path), content);
   }
+  // The document this printer wrote last, then written over where it stands.
+  const std::string own = dir / "own.pdf";
+  PdfPrinter printer(own, kLetter);
+  ASSERT_TRUE(print_job(printer, "mine\f\r"));
+  EXPECT_EQ(printer.status(), 0x90) << printer.not_ready_reason();
+  ira::testing::write_file(own, "a text file\n");
+  EXPECT_EQ(printer.status(), 0x08);
 }
 
 TEST(PdfPrinter, TemporaryFilesOfThisPrinterOlderThanAMinuteAreRemovedAtTheNextJob) {

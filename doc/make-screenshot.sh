@@ -14,25 +14,9 @@ output=$(realpath -m "${2:-$here/screen.png}")
 socket=ira60-screenshot-$$
 work=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-tmux -L "$socket" -f /dev/null start-server \; set -g status off \; \
-  new-session -d -x 80 -y 25 -c "$work" \
-  "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 $(printf %q "$program"); sleep 60"
-
-# Waits until the pane shows the text.
-wait_for() {
-  for _ in $(seq 200); do
-    tmux -L "$socket" capture-pane -p | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  echo "make-screenshot: the screen never showed: $1" >&2
-  exit 1
-}
-
-wait_for 'Assuming That $  2,000'
-tmux -L "$socket" send-keys Enter
-tmux -L "$socket" send-keys -l 8.0
-tmux -L "$socket" send-keys -l 30
-wait_for 'Total Value of IRA at Age 60: $ ****259,288.05'
+. "$here/worked_example_pane.sh"
+start_pane "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 $(printf %q "$program"); sleep 60"
+type_worked_example
 tmux -L "$socket" capture-pane -p -e -N >"$work/capture"
 /usr/bin/python3 "$here/ansi_to_png.py" "$output" <"$work/capture"
 echo "$output"

@@ -47,7 +47,19 @@ TEST(FieldValue, HoldsWhatTypingIntoTheFieldCouldGiveAndNothingElse) {
       {"-9999", "99,999", -9999.0},
       {"-10000", "99,999", std::nullopt},
       {"100000", "99,999", std::nullopt},
-      {"2,000", "99,999", std::nullopt},
+      // Thousands separators where the picture has them, in groups of three.
+      {"2,000", "99,999", 2000.0},
+      {"99,999", "99,999", 99999.0},
+      {"-9,999", "99,999", -9999.0},
+      {"0,500", "99,999", 500.0},
+      {"20,00", "99,999", std::nullopt},
+      {"2,0000", "99,999", std::nullopt},
+      {",000", "99,999", std::nullopt},
+      {"2,", "99,999", std::nullopt},
+      {"2,,000", "99,999", std::nullopt},
+      {"100,000", "99,999", std::nullopt},
+      {"2000,000", "99,999", std::nullopt},
+      {"2,000", "99", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\" in " + c.picture);

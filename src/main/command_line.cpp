@@ -3,6 +3,8 @@
 
 #include <getopt.h>
 
+#include <set>
+
 #include "main/texts.h"
 
 namespace ira::main {
@@ -39,8 +41,9 @@ const std::string_view kHelp =
     "  --rate R            yearly interest rate in per cent, as the rate field holds\n"
     "                      it (up to 2 digits, 1 decimal: 8.0, 10, -0.5)\n"
     "  --age A             starting age in whole years (up to 2 digits)\n"
-    "  --contribution C    yearly contribution in dollars (up to 5 digits; 2000 when\n"
-    "                      left out; 0 switches to --single-deposit, as on the screen)\n"
+    "  --contribution C    yearly contribution in dollars (up to 5 digits, 2000 or\n"
+    "                      2,000 as the screen shows it; 2000 when left out; 0\n"
+    "                      switches to --single-deposit, as on the screen)\n"
     "  --single-deposit    deposit the contribution once, in the first year only\n"
     "  --report            write the printed report to standard output instead of\n"
     "                      the total\n"
@@ -55,7 +58,7 @@ const std::string_view kHelp =
     "  -V, --version       show the version and exit\n"
     "\n"
     "With --rate and --age the projected total is printed as a plain number with two\n"
-    "decimals, and the screen is not used.\n"
+    "decimals, and the screen is not used. Each option may be given once.\n"
     "\n"
     "Exit status: 0 success (for --check-printer: ready), 1 printer not ready or\n"
     "output failed, 2 wrong command line; 141 (as by SIGPIPE) when the reader of\n"
@@ -189,8 +192,7 @@ std::string choose_calculation(const Seen& seen, CommandLine& line) {
   }
   if (seen.report && seen.table)
     return "--report cannot be combined with --table: both write to standard output";
-  if (line.printer && !seen.print)
-    return "--printer needs --print with --rate or --report: they write to standard output";
+  if (line.printer && !seen.print) return "--printer chooses where --print prints; add --print";
   line.mode = seen.print    ? CommandLine::Mode::kPrint
               : seen.report ? CommandLine::Mode::kReport
               : seen.table  ? CommandLine::Mode::kTable
@@ -217,17 +219,31 @@ std::string choose_mode(const Seen& seen, CommandLine& line) {
   return {};
 }
 
+// The long name of the option `id`, for messages; empty for none.
+std::string long_name(int id) {
+  for (const option& o : kOptions)
+    if (o.name != nullptr && o.val == id) return std::string("--") + o.name;
+  return {};
+}
+
 }  // namespace
 
 ParsedCommandLine parse_command_line(int argc, char** argv) {
   ParsedCommandLine parsed;
   Seen seen;
+  // Each option counts once: a second one (in whichever spelling) is refused, not
+  // quietly taking the place of the first.
+  std::set<int> given;
   opterr = 0;  // the messages are ours
   optind = 1;
   for (;;) {
     const int previous = optind;
     const int id = getopt_long(argc, argv, "+:hV", kOptions, nullptr);
     if (id == -1) break;
+    if (!long_name(id).empty() && !given.insert(id).second) {
+      parsed.problem = "option " + long_name(id) + " is given twice";
+      return parsed;
+    }
     parsed.problem = take_option(id, argv, previous, parsed.line, seen);
     if (!parsed.problem.empty()) return parsed;
   }

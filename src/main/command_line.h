@@ -26,8 +26,8 @@ struct ParsedCommandLine {
   std::string problem;  // empty when the command line is sound
 };
 
-// Reads the arguments with getopt_long; refuses unknown arguments, missing values
-// and values the entry fields could not hold.
+// Reads the arguments with getopt_long; refuses unknown arguments, missing values,
+// an option given twice and values the entry fields could not hold.
 ParsedCommandLine parse_command_line(int argc, char** argv);
 
 // The short usage, for the message about a wrong command line.

@@ -54,37 +54,6 @@ bool put(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
-// --check-printer: which printer, why, and whether it is ready.
-int check_printer(const std::optional<std::string>& option) {
-  const PrinterValue value = printer_value(option);
-  printers::PrinterChoice choice = printers::choose_printer(value.value);
-  // The printer value, paths, the spooler's and the loader's messages come from
-  // outside: quoted, they cannot drive the terminal.
-  put(stdout, "Printer: " + quoted_text(choice.target) + "\n");
-  if (!value.value.empty())
-    put(stdout, "Chosen by: " + value.source + "\n");
-  else
-    put(stdout,
-        "Chosen by: the default (" +
-            std::string(value.source.empty() ? "neither --printer nor IRA60_PRINTER names a printer"
-                                             : "--printer is empty") +
-            "): " + quoted_text(choice.why) + "\n");
-  if (const std::string note = choice.printer->note(); !note.empty())
-    put(stdout, "Note: " + quoted_text(note) + "\n");
-  const std::uint8_t status = choice.printer->status();
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "(status %02Xh)", status);
-  if (status == 0x90) {
-    put(stdout, "Status: ready " + std::string(hex) + "\n");
-    return 0;
-  }
-  const std::string reason = choice.printer->not_ready_reason();
-  put(stdout, "Status: not ready: " +
-                  (reason.empty() ? std::string("the printer says so") : quoted_text(reason)) +
-                  " " + hex + "\n");
-  return 1;
-}
-
 // Ends the program as a filter whose reader has gone ends: silently, by SIGPIPE
 // (status 141 in a shell); with status 141 where the signal is ignored.
 [[noreturn]] void end_as_by_sigpipe() {
@@ -106,6 +75,35 @@ int write_out(const std::string& text, const char* what) {
   if (out.last_error() == EPIPE) end_as_by_sigpipe();
   std::fprintf(stderr, "ira60: the %s could not be written to standard output: %s\n", what,
                std::strerror(out.last_error()));
+  return 1;
+}
+
+// --check-printer: which printer, why, and whether it is ready; 1 as well when
+// that could not be written.
+int check_printer(const std::optional<std::string>& option) {
+  const PrinterValue value = printer_value(option);
+  printers::PrinterChoice choice = printers::choose_printer(value.value);
+  // The printer value, paths, the spooler's and the loader's messages come from
+  // outside: quoted, they cannot drive the terminal.
+  std::string said = "Printer: " + quoted_text(choice.target) + "\n";
+  if (!value.value.empty())
+    said += "Chosen by: " + value.source + "\n";
+  else
+    said += "Chosen by: the default (" +
+            std::string(value.source.empty() ? "neither --printer nor IRA60_PRINTER names a printer"
+                                             : "--printer is empty") +
+            "): " + quoted_text(choice.why) + "\n";
+  if (const std::string note = choice.printer->note(); !note.empty())
+    said += "Note: " + quoted_text(note) + "\n";
+  const std::uint8_t status = choice.printer->status();
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "(status %02Xh)", status);
+  if (status == 0x90) return write_out(said + "Status: ready " + hex + "\n", "printer check");
+  const std::string reason = choice.printer->not_ready_reason();
+  said += "Status: not ready: " +
+          (reason.empty() ? std::string("the printer says so") : quoted_text(reason)) + " " + hex +
+          "\n";
+  write_out(said, "printer check");
   return 1;
 }
 
@@ -194,11 +192,9 @@ int main(int argc, char** argv) {
   }
   switch (line.mode) {
     case CommandLine::Mode::kHelp:
-      put(stdout, ira::main::kHelp);
-      return 0;
+      return write_out(std::string(ira::main::kHelp), "help");
     case CommandLine::Mode::kVersion:
-      put(stdout, "ira60 " IRA60_VERSION "\n");
-      return 0;
+      return write_out("ira60 " IRA60_VERSION "\n", "version");
     case CommandLine::Mode::kCheckPrinter:
       return check_printer(line.printer);
     case CommandLine::Mode::kTotal:

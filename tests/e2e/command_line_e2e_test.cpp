@@ -115,10 +115,27 @@ INSTANTIATE_TEST_SUITE_P(
                "",
                "ira60: --contribution \"100000\" does not fit the contribution field (99,999)",
                2},
-        Answer{{"--rate", "8", "--age", "30", "--contribution", "2,000"},
+        // Thousands separators as the screen shows them, where they belong.
+        Answer{{"--rate", "8", "--age", "30", "--contribution", "2,000"}, "259288.05\n", "", 0},
+        Answer{{"--rate", "8", "--age", "30", "--contribution", "99,999"}, "12964273.08\n", "", 0},
+        Answer{{"--rate", "8", "--age", "30", "--contribution", "20,00"},
                "",
-               "ira60: --contribution \"2,000\" does not fit the contribution field (99,999)",
+               "ira60: --contribution \"20,00\" does not fit the contribution field (99,999)",
                2},
+        Answer{{"--rate", "8", "--age", "30", "--contribution", "100,000"},
+               "",
+               "ira60: --contribution \"100,000\" does not fit the contribution field (99,999)",
+               2},
+        // An option given twice, in whichever spelling, is named.
+        Answer{{"--rate", "8", "--age", "30", "--chart", "a.png", "--chart", "b.png"},
+               "",
+               "ira60: option --chart is given twice",
+               2},
+        Answer{{"--rate", "8", "--rate=9", "--age", "30"},
+               "",
+               "ira60: option --rate is given twice",
+               2},
+        Answer{{"-h", "--help"}, "", "ira60: option --help is given twice", 2},
         Answer{{"--check-printer", "--report"},
                "",
                "ira60: --check-printer cannot be combined with --rate, --age, --contribution, "
@@ -144,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                2},
         Answer{{"--printer", "x", "--rate", "8", "--age", "30"},
                "",
-               "ira60: --printer needs --print with --rate or --report: they write to "
-               "standard output",
+               "ira60: --printer chooses where --print prints; add --print",
                2},
         Answer{{"--print", "--report", "--rate", "8", "--age", "30"},
                "",
@@ -293,6 +309,38 @@ TEST(ScriptOutputE2E, FullStandardOutputFailsWithAMessageThatSaysWhy) {
     EXPECT_EQ(r.status, 1) << joined(args);
     EXPECT_EQ(r.err, std::string("ira60: the ") + (report ? "report" : "total") +
                          " could not be written to standard output: No space left on device\n");
+  }
+}
+
+TEST(ScriptOutputE2E, HelpVersionAndCheckThatCannotBeWrittenSayWhyWithStatus1) {
+  TempDir dir;
+  const std::string report = dir / "report.txt";
+  const struct {
+    const char* args;
+    const char* redirection;
+    const char* err;
+  } cases[] = {
+      {"--help", ">/dev/full",
+       "the help could not be written to standard output: No space left "
+       "on device"},
+      {"--version", ">/dev/full",
+       "the version could not be written to standard output: No space "
+       "left on device"},
+      {"--version", ">&-",
+       "the version could not be written to standard output: Bad file "
+       "descriptor"},
+      {"--check-printer --printer", ">&-",
+       "the printer check could not be written to standard "
+       "output: Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    const std::string command =
+        quote(IRA60_BINARY) + " " + c.args +
+        (std::string(c.args).ends_with("--printer") ? " " + quote(report) : "") + " " +
+        c.redirection + " 2>" + quote(dir / "err");
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << command;
+    EXPECT_EQ(read_file(dir / "err"), std::string("ira60: ") + c.err + "\n") << command;
   }
 }
 

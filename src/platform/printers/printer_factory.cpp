@@ -55,10 +55,10 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 }
 
 // The keyword that a value not naming one was probably meant to be; empty when
-// it looks like no keyword. A value with a '/' and no ':' is a path as written.
+// it looks like no keyword. Only a bare word before the first ':' can be a typo:
+// one with a '/' in it is a path as written ("/pdf", "./cup:s").
 std::string_view meant_keyword(std::string_view name) {
-  if (name.find(':') == std::string_view::npos && name.find('/') != std::string_view::npos)
-    return {};
+  if (name.substr(0, name.find(':')).find('/') != std::string_view::npos) return {};
   const std::string word = keyword_of(name);
   for (const std::string_view keyword : kKeywords)
     if (edit_distance(word, keyword) == 1) return keyword;
@@ -70,7 +70,8 @@ class MisspeltPrinter final : public Printer {
  public:
   MisspeltPrinter(std::string_view name, std::string_view meant)
       : reason_("\"" + std::string(name) + "\" is no printer: did you mean " + std::string(meant) +
-                "? (./" + std::string(name) + " for a file of that name)") {}
+                std::string(name.substr(std::min(name.find(':'), name.size()))) + "? (./" +
+                std::string(name) + " for a file of that name)") {}
   std::uint8_t status() override { return kPcNoPrinter; }
   PrinterWrite write(std::span<const std::uint8_t>) override {
     return {0, PrinterWrite::Status::kFailed};

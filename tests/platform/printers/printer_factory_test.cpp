@@ -104,11 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OneLetterLessInAnyCase", "CUP", "CUP",
                  "\"CUP\" is no printer: did you mean cups? (./CUP for a file of that name)"},
         NameCase{"TwoLettersSwapped", "pfd:x.pdf", "pfd:x.pdf",
-                 "\"pfd:x.pdf\" is no printer: did you mean pdf? (./pfd:x.pdf for a file of "
-                 "that name)"},
+                 "\"pfd:x.pdf\" is no printer: did you mean pdf:x.pdf? (./pfd:x.pdf for a file "
+                 "of that name)"},
         NameCase{"OneLetterChangedWithAQueue", "cups-rav:Q", "cups-rav:Q",
-                 "\"cups-rav:Q\" is no printer: did you mean cups-raw? (./cups-rav:Q for a file "
-                 "of that name)"}),
+                 "\"cups-rav:Q\" is no printer: did you mean cups-raw:Q? (./cups-rav:Q for a "
+                 "file of that name)"},
+        NameCase{"TwoLettersAwayIsAFileHere", "cap",
+                 "a file in the current directory, ./cap (appended)", ""},
+        NameCase{"ASlashBeforeTheColonMakesAPath", "pd/:x.pdf", "pd/:x.pdf",
+                 "the directory pd does not exist"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(PrinterFactory, EnvironmentNamesAFileThatTheReportIsAppendedTo) {

@@ -1,8 +1,5 @@
 #include "main/chart.h"
 
-#include <vector>
-
-#include "chart/chart_abi.h"
 #include "console/format.h"
 #include "main/projection.h"
 #include "main/table.h"
@@ -18,15 +15,40 @@ std::string trimmed(std::string text) {
   return text;
 }
 
+// What the module is given for the inputs' chart; `chart` points into the rest.
+struct ChartOf {
+  explicit ChartOf(const Inputs& inputs, const std::string& path = {}, int format = 0)
+      : title(chart_title(inputs)), subtitle(chart_subtitle(inputs)) {
+    // From the first deposit at the starting age to each year's end, as the
+    // report's rows; no points at all when there is no year to project.
+    const State s = state_for(inputs);
+    const std::vector<YearRow> rows = yearly_rows(inputs);
+    if (!rows.empty()) points.push_back({s.AGEBGN, s.BASE, s.BASE});
+    for (const YearRow& row : rows)
+      points.push_back({static_cast<double>(row.age), row.invested, row.total});
+    chart = {path.c_str(), format, title.c_str(), subtitle.c_str(), points.data(), points.size()};
+  }
+  ChartOf(const ChartOf&) = delete;
+  ChartOf& operator=(const ChartOf&) = delete;
+
+  std::string title, subtitle;
+  std::vector<ira60_chart_point> points;
+  ira60_chart chart{};
+};
+
+platform::printers::LoadedModule chart_module(const char* entry_point) {
+  return platform::printers::load_module(chart::kChartModuleFile, IRA60_CHART_INTERFACE_VERSION,
+                                         {entry_point});
+}
+
 }  // namespace
 
 std::string chart_title(const Inputs& inputs) {
-  const State s = project(state_for(inputs));
-  std::string total = console::number_with_picture(s.TOTVAL, "***,***,***.**");
-  // The screen's field fills with asterisks; a total too large for it stays all asterisks.
-  const std::size_t digit = total.find_first_not_of('*');
-  if (digit != std::string::npos && total[digit] != ',' && total[digit] != '.')
-    total.erase(0, digit);
+  // The total as a script reads it, with a comma between each three digits.
+  std::string total = amount_text(project(state_for(inputs)).TOTVAL);
+  const std::size_t first = total.find_first_of("0123456789");
+  for (std::size_t i = total.find('.'); i != std::string::npos && i > first + 3;)
+    total.insert(i -= 3, ",");
   return "Total Value of IRA at Age 60: $" + total;
 }
 
@@ -41,27 +63,26 @@ std::string chart_subtitle(const Inputs& inputs) {
 }
 
 std::string draw_chart(const Inputs& inputs, const std::string& path, ChartFormat format) {
-  const platform::printers::LoadedModule module = platform::printers::load_module(
-      chart::kChartModuleFile, IRA60_CHART_INTERFACE_VERSION, {"ira60_draw_chart"});
+  const platform::printers::LoadedModule module = chart_module("ira60_draw_chart");
   if (!module.loaded()) return "drawing a chart needs its module: " + module.problem;
   const auto draw = reinterpret_cast<decltype(&ira60_draw_chart)>(module.entry_points[0]);
-
-  // From the first deposit at the starting age to each year's end, as the report's rows.
-  const State s = state_for(inputs);
-  const std::vector<YearRow> rows = yearly_rows(inputs);
-  std::vector<ira60_chart_point> points;
-  points.push_back({s.AGEBGN, rows.empty() ? 0 : s.BASE, rows.empty() ? 0 : s.BASE});
-  for (const YearRow& row : rows)
-    points.push_back({static_cast<double>(row.age), row.invested, row.total});
-
-  const std::string title = chart_title(inputs);
-  const std::string subtitle = chart_subtitle(inputs);
-  const ira60_chart chart{path.c_str(),  static_cast<int>(format),
-                          title.c_str(), subtitle.c_str(),
-                          points.data(), points.size()};
+  const ChartOf of(inputs, path, static_cast<int>(format));
   char problem[512] = "";
-  if (draw(&chart, problem, sizeof problem) == 1) return {};
+  if (draw(&of.chart, problem, sizeof problem) == 1) return {};
   return problem;
+}
+
+std::vector<ira60_chart_box> chart_layout(const Inputs& inputs, std::string* problem) {
+  const platform::printers::LoadedModule module = chart_module("ira60_chart_layout");
+  if (!module.loaded()) {
+    *problem = "laying out a chart needs its module: " + module.problem;
+    return {};
+  }
+  const auto lay_out = reinterpret_cast<decltype(&ira60_chart_layout)>(module.entry_points[0]);
+  const ChartOf of(inputs);
+  std::vector<ira60_chart_box> boxes(64);
+  boxes.resize(std::min(boxes.size(), lay_out(&of.chart, boxes.data(), boxes.size())));
+  return boxes;
 }
 
 }  // namespace ira::main

@@ -100,7 +100,7 @@ TEST_F(InstalledE2E, ChartModuleIsInstalledAndDrawsForTheInstalledProgram) {
   const std::string chart_module = installed(std::string(IRA60_MODULE_DIR) + "/libira60_chart.so");
   ASSERT_TRUE(std::filesystem::is_regular_file(chart_module)) << *install_output_;
   EXPECT_EQ(run("nm -D --defined-only --format=just-symbols " + quote(chart_module)),
-            "ira60_draw_chart\nira60_interface_version\n");
+            "ira60_chart_layout\nira60_draw_chart\nira60_interface_version\n");
   TempDir dir;
   const ProgramResult r =
       run_program(program(), {"--rate", "8.0", "--age", "30", "--chart", dir / "chart.svg"});

@@ -2,13 +2,19 @@
 // compared with the printed report's rows; the chart (--chart) opened by real
 // readers of PNG, SVG and PDF; and the chart module loaded only to draw a chart.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/printers/pdf/pdf_tools.h"
@@ -269,6 +275,124 @@ TEST(ChartE2E, AProgramWithoutItsModuleSaysSoWithStatus1) {
                         "libira60_chart.so is not installed (looked in "))
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "c.png"));
+}
+
+TEST(ChartE2E, PicturesOfExtremeInputsLeaveTheirBorderBlank) {
+  // A label cut by the picture's edge would colour its outermost pixels.
+  TempDir dir;
+  std::string files;
+  for (const char* age : {"-9", "0", "59", "60"})
+    for (const char* contribution : {"1", "99,999"})
+      for (const char* rate : {"0.0", "12.0", "99.9"})
+        for (const bool single : {false, true}) {
+          std::vector<std::string> args = {"--rate",         rate,         "--age",  age,
+                                           "--contribution", contribution, "--chart"};
+          args.push_back(dir / ("chart" + std::to_string(files.size()) + ".png"));
+          if (single) args.push_back("--single-deposit");
+          const ProgramResult r = ira60(args);
+          ASSERT_EQ(r.status, 0) << joined(args) << ": " << r.err;
+          files += " " + quote(args[7]);
+        }
+  const auto checked = run_command(
+      "/usr/bin/python3 -c \"import sys; from PIL import Image\n"
+      "for f in sys.argv[1:]:\n"
+      "  i = Image.open(f).convert('RGB'); w, h = i.size\n"
+      "  ring = [(x, y) for x in range(w) for y in (0, 1, h - 2, h - 1)]\n"
+      "  ring += [(x, y) for y in range(h) for x in (0, 1, w - 2, w - 1)]\n"
+      "  inked = [p for p in ring if i.getpixel(p) != (255, 255, 255)]\n"
+      "  assert not inked, (f, inked[:5])\n"
+      "print('ok')\"" +
+      files);
+  EXPECT_EQ(checked.output, "ok\n") << checked.output;
+}
+
+TEST(ChartE2E, AFifoOrADeviceIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir / "null.svg");
+  for (const auto& [file, why] : {std::pair{"fifo.png", "it is a FIFO, not a file"},
+                                  std::pair{"null.svg", "it is a device, not a file"}}) {
+    // A FIFO that nobody reads would hold an open for writing for ever.
+    const std::string path = dir / file;
+    const ProgramResult r = run_program(
+        "/usr/bin/timeout", {"10", IRA60_BINARY, "--rate", "8", "--age", "30", "--chart", path});
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_EQ(r.out, "") << file;
+    EXPECT_EQ(r.err, "ira60: the chart could not be written to " + path + ": " + why + "\n");
+  }
+}
+
+// A tmpfs of its own, unmounted at the end.
+class SmallFilesystem {
+ public:
+  explicit SmallFilesystem(const std::string& path) : path_(path) {
+    std::filesystem::create_directory(path_);
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0)
+      mounted_ = true;
+    else
+      error_ = errno;
+  }
+  ~SmallFilesystem() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallFilesystem(const SmallFilesystem&) = delete;
+  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// Fills the file system at `dir` with `name` until it takes no more.
+void fill(const std::string& dir, const std::string& name) {
+  std::ofstream filler(dir + "/" + name, std::ios::binary);
+  const std::string block(4096, 'x');
+  for (int i = 0; i < 1024 && filler.write(block.data(), block.size()) && filler.flush(); ++i) {
+  }
+}
+
+TEST(ChartE2E, AChartThatCannotBeWrittenLeavesTheOldPictureWholeAndNoTemporary) {
+  const std::vector<std::string> old_inputs = {"--rate", "8", "--age", "30", "--chart"};
+  const std::vector<std::string> new_inputs = {"--rate",         "12",    "--age",  "0",
+                                               "--contribution", "99999", "--chart"};
+  for (const bool full_disk : {true, false}) {
+    SCOPED_TRACE(full_disk ? "a full disk" : "a file-size limit");
+    TempDir top;
+    const std::string dir = top / "small";
+    const SmallFilesystem small(dir);
+    if (full_disk && !small.mounted())
+      GTEST_SKIP() << "mounting a tmpfs was refused: " << std::strerror(small.error());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/chart.png";
+    std::vector<std::string> args = old_inputs;
+    args.push_back(path);
+    ASSERT_EQ(ira60(args).status, 0);
+    const std::string old_picture = testing::read_file(path);
+    ASSERT_GT(old_picture.size(), 8192u);
+
+    args = new_inputs;
+    args.push_back(path);
+    if (full_disk) fill(dir, "filler");
+    if (!full_disk) args.insert(args.begin(), {"--fsize=8192", IRA60_BINARY});
+    const ProgramResult r = run_program(full_disk ? IRA60_BINARY : "/usr/bin/prlimit", args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ira60: the chart could not be written to " + path + ": " +
+                         (full_disk ? "No space left on device" : "File too large") + "\n");
+    EXPECT_TRUE(testing::read_file(path) == old_picture) << "the old picture was changed";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected = full_disk
+                                                  ? std::vector<std::string>{"chart.png", "filler"}
+                                                  : std::vector<std::string>{"chart.png"};
+    EXPECT_EQ(left, expected);
+  }
 }
 
 // The shared libraries mapped into the running calculator.

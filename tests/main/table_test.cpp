@@ -39,11 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"ExtensionOfTheDirectory", "dir.png/chart", std::nullopt}),
     [](const ::testing::TestParamInfo<ExtensionCase>& info) { return info.param.name; });
 
-TEST(ChartTextTest, TitleShowsTheTotalAsTheScreenDoesWithoutFill) {
+TEST(ChartTextTest, TitleShowsTheTotalInFullWithThousandsSeparators) {
   EXPECT_EQ(chart_title({8.0, 30, 2000, false}), "Total Value of IRA at Age 60: $259,288.05");
   EXPECT_EQ(chart_title({8.0, 60, 2000, false}), "Total Value of IRA at Age 60: $0.00");
-  // Too large for the screen's field: asterisks, as the screen shows it.
-  EXPECT_EQ(chart_title({99.9, 0, 99999, false}), "Total Value of IRA at Age 60: $***********.**");
+  EXPECT_EQ(chart_title({8.0, 59, 2000, false}), "Total Value of IRA at Age 60: $2,166.00");
+  EXPECT_EQ(chart_title({8.0, 30, -9999, false}), "Total Value of IRA at Age 60: $-1,296,310.63");
+  // Too large for the screen's field, which fills with asterisks: in full here.
+  EXPECT_EQ(chart_title({12.0, 0, 99999, false}),
+            "Total Value of IRA at Age 60: $1,147,361,091.80");
+  EXPECT_EQ(chart_title({99.9, 0, 99999, false}),
+            "Total Value of IRA at Age 60: $1,638,355,475,609,163,000,000,000,000,000.00");
 }
 
 TEST(ChartTextTest, SubtitleNamesTheInputs) {

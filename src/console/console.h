@@ -4,20 +4,20 @@
 #include <functional>
 
 #include "console/entry_fields.h"
-#include "console/keyboard.h"
 #include "console/output.h"
 #include "console/presenter.h"
 #include "console/printer_routing.h"
 #include "console/retry_prompt.h"
 #include "console/screen.h"
+#include "console/type_ahead.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 
 // Console services, one class per service, composed by a thin Console: the text
 // screen with its colours and saved regions (screen.h), presenting it on a wait
 // (presenter.h), positioned output and pictures (output.h, format.h), entry fields
-// and their edit (entry_fields.h), the keyboard with its type-ahead buffer
-// (keyboard.h), printer routing (printer_routing.h), the retry prompt
+// and their edit (entry_fields.h), the type-ahead buffer between the keyboard and
+// the program (type_ahead.h), printer routing (printer_routing.h), the retry prompt
 // (retry_prompt.h).
 namespace ira::console {
 
@@ -37,7 +37,7 @@ class Console {
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
   Presenter& presenter() { return presenter_; }
-  Keyboard& keyboard() { return keyboard_; }
+  TypeAhead& type_ahead() { return type_ahead_; }
   Output& output() { return output_; }
   EntryFields& fields() { return fields_; }
   PrinterRouting& printer() { return printer_; }
@@ -49,7 +49,8 @@ class Console {
   // An animation pause of `passes` passes of `per_pass` each: collects keys, shows
   // the screen when enough time has built up, lets the time pass.
   void pause(int passes, std::chrono::nanoseconds per_pass);
-  // Called on every pause with its number of passes (tests record frames with it).
+  // Called on every pause with its number of passes (tests record an animation's
+  // steps with it).
   void set_pause_observer(std::function<void(int passes)> observer) {
     pause_observer_ = std::move(observer);
   }
@@ -58,7 +59,7 @@ class Console {
   platform::Platform& platform_;
   Screen screen_;
   Presenter presenter_;
-  Keyboard keyboard_;
+  TypeAhead type_ahead_;
   RetryPrompt retry_;
   PrinterRouting printer_;
   Output output_;

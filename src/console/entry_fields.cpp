@@ -7,8 +7,8 @@
 
 namespace ira::console {
 
-EntryFields::EntryFields(Screen& screen, Keyboard& keyboard, PrinterRouting& printer)
-    : screen_(screen), keyboard_(keyboard), printer_(printer) {}
+EntryFields::EntryFields(Screen& screen, TypeAhead& type_ahead, PrinterRouting& printer)
+    : screen_(screen), type_ahead_(type_ahead), printer_(printer) {}
 
 void EntryFields::create_field(FieldVar var, std::string picture, Validity valid) {
   if (printer_.routed_to_printer()) return;

@@ -8,10 +8,10 @@
 #include "console/value.h"
 
 // Entry fields: the pending-field list, showing a field, insert mode, and the
-// edit of the pending fields (field_edit.cpp).
+// edit of the pending fields (entry_fields_edit.cpp).
 namespace ira::console {
 
-class Keyboard;
+class TypeAhead;
 class PrinterRouting;
 class Screen;
 
@@ -29,7 +29,7 @@ class EntryFields {
     Validity valid;
   };
 
-  EntryFields(Screen& screen, Keyboard& keyboard, PrinterRouting& printer);
+  EntryFields(Screen& screen, TypeAhead& type_ahead, PrinterRouting& printer);
 
   // Creates a field at the cursor (one column on) and shows it.
   void create_field(FieldVar var, std::string picture, Validity valid = {});
@@ -54,7 +54,7 @@ class EntryFields {
   static Value field_value(std::string* var);
 
   Screen& screen_;
-  Keyboard& keyboard_;
+  TypeAhead& type_ahead_;
   PrinterRouting& printer_;
   std::vector<Field> fields_;
   bool insert_mode_ = false;

@@ -8,9 +8,9 @@ namespace ira::console {
 namespace {
 
 // The screen is shown during an animation once this much pause time has built up,
-// so that a long run of short pauses costs a few frames, not one per cell: about
-// one frame per refresh of a 60 Hz display.
-constexpr std::chrono::nanoseconds kFrameInterval = std::chrono::microseconds(16'667);
+// so that a long run of short pauses shows it a few times, not once per cell:
+// about once per refresh of a 60 Hz display.
+constexpr std::chrono::nanoseconds kShowInterval = std::chrono::microseconds(16'667);
 
 }  // namespace
 
@@ -22,7 +22,7 @@ void Presenter::present() {
 
 bool Presenter::owe(std::chrono::nanoseconds time) {
   owed_ += time;
-  return owed_ >= kFrameInterval;
+  return owed_ >= kShowInterval;
 }
 
 void Presenter::finish_pause() {

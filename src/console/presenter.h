@@ -10,15 +10,15 @@ namespace ira::console {
 class Screen;
 
 // Shows the screen when the program waits. Animation pauses build up time here
-// instead of each waiting alone; the time passes when a frame is due, at a key
-// wait, or when the animation ends.
+// instead of each waiting alone; the time passes when the screen is due to be
+// shown again, at a key wait, or when the animation ends.
 class Presenter {
  public:
   Presenter(Screen& screen, platform::Clock& clock);
 
   // Shows the cell buffer and cursor on the display.
   void present();
-  // Adds pause time; true when enough has built up for a frame of its own.
+  // Adds pause time; true when enough has built up to show the screen for it.
   bool owe(std::chrono::nanoseconds time);
   // Shows the screen and lets the pause time built up pass, so that an
   // animation keeps its length.

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "console/keyboard.h"
 #include "console/presenter.h"
 #include "console/retry_prompt.h"
+#include "console/type_ahead.h"
+#include "platform/pc_status.h"
 
 namespace ira::console {
 
@@ -25,21 +26,22 @@ void ask_retry(RetryPrompt& retry) {
 // While it waits for the printer, the channel keeps collecting keys and shows
 // the screen. The prompt is shown on the screen and leaves the routing as it
 // was, so a retry and the rest of the report go to the printer.
-PrinterChannel::Hooks channel_hooks(Keyboard& keyboard, Presenter& presenter, RetryPrompt& retry) {
-  return {[&keyboard] { keyboard.poll(); }, [&presenter] { presenter.present(); },
+PrinterChannel::Hooks channel_hooks(TypeAhead& type_ahead, Presenter& presenter,
+                                    RetryPrompt& retry) {
+  return {[&type_ahead] { type_ahead.poll(); }, [&presenter] { presenter.present(); },
           [&retry] { ask_retry(retry); }};
 }
 
 }  // namespace
 
-PrinterRouting::PrinterRouting(platform::Platform& platform, Keyboard& keyboard,
+PrinterRouting::PrinterRouting(platform::Platform& platform, TypeAhead& type_ahead,
                                Presenter& presenter, RetryPrompt& retry)
     : platform_(platform),
       retry_(retry),
-      channel_(platform.printer, platform.clock, channel_hooks(keyboard, presenter, retry)) {}
+      channel_(platform.printer, platform.clock, channel_hooks(type_ahead, presenter, retry)) {}
 
 bool PrinterRouting::ISPRINTER() {
-  return platform_.printer.status() == 0x90;
+  return platform_.printer.status() == platform::kPcReady;
 }
 
 void PrinterRouting::route_to_printer() {

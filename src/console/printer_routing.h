@@ -8,7 +8,7 @@
 // Routing of positioned output to the printer.
 namespace ira::console {
 
-class Keyboard;
+class TypeAhead;
 class Presenter;
 class RetryPrompt;
 
@@ -17,7 +17,7 @@ class RetryPrompt;
 // and shows the screen.
 class PrinterRouting {
  public:
-  PrinterRouting(platform::Platform& platform, Keyboard& keyboard, Presenter& presenter,
+  PrinterRouting(platform::Platform& platform, TypeAhead& type_ahead, Presenter& presenter,
                  RetryPrompt& retry);
   // One routing per console: it holds the open job.
   PrinterRouting(const PrinterRouting&) = delete;

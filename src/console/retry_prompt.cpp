@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/cell_buffer.h"
-#include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/type_ahead.h"
 
 namespace ira::console {
 
@@ -16,8 +16,8 @@ constexpr int kRetryCol = 65;
 
 }  // namespace
 
-RetryPrompt::RetryPrompt(Screen& screen, Keyboard& keyboard)
-    : screen_(screen), keyboard_(keyboard) {}
+RetryPrompt::RetryPrompt(Screen& screen, TypeAhead& type_ahead)
+    : screen_(screen), type_ahead_(type_ahead) {}
 
 void RetryPrompt::ask(std::string_view routine, int line, std::string_view problem) {
   const int row = screen_.row(), col = screen_.col();
@@ -27,7 +27,7 @@ void RetryPrompt::ask(std::string_view routine, int line, std::string_view probl
   screen_.move_cursor(0, kRetryCol);
   screen_.put_text("Retry? (Y/N)");
   for (;;) {
-    const int key = keyboard_.INKEY(0);
+    const int key = type_ahead_.INKEY(0);
     if (key == 'N' || key == 'n') throw ProgramEnd();
     if (key == 'Y' || key == 'y') break;
   }

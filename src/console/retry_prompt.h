@@ -6,7 +6,7 @@
 // The retry prompt on row 0, shared by every failure the user may retry.
 namespace ira::console {
 
-class Keyboard;
+class TypeAhead;
 class Screen;
 
 // Thrown when the user ends the program at a retry prompt (N). The program's
@@ -18,7 +18,7 @@ class ProgramEnd : public std::exception {
 
 class RetryPrompt {
  public:
-  RetryPrompt(Screen& screen, Keyboard& keyboard);
+  RetryPrompt(Screen& screen, TypeAhead& type_ahead);
 
   // Clears row 0 and shows "Proc <routine> line <line>, <problem>" at (0, 0) and
   // "Retry? (Y/N)" at (0, 65) on the screen, whatever the output routing, then
@@ -30,7 +30,7 @@ class RetryPrompt {
   void clear_row_zero();
 
   Screen& screen_;
-  Keyboard& keyboard_;
+  TypeAhead& type_ahead_;
 };
 
 }  // namespace ira::console

@@ -117,13 +117,13 @@ void Screen::put_text(std::string_view text) {
 }
 
 void Screen::present() {
-  platform::Frame frame{cells_.bytes(),
+  platform::Frame shown{cells_.bytes(),
                         row_,
                         col_,
                         cursor_visible_,
                         colour_display_ ? border_colour(slots_.border) : std::uint8_t{0},
                         cells_.take_changed_rows()};
-  display_.present(frame);
+  display_.present(shown);
 }
 
 }  // namespace ira::console

@@ -1,6 +1,7 @@
 #include "main/chart.h"
 
 #include "console/format.h"
+#include "main/amounts.h"
 #include "main/projection.h"
 #include "main/table.h"
 #include "main/texts.h"

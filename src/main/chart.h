@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "chart/chart_abi.h"
-#include "main/scripted.h"
+#include "main/inputs.h"
 #include "main/table_options.h"
 
 // The chart of --chart: the projection drawn by the chart module, which is loaded

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "main/field_value.h"
 #include "main/texts.h"
 
 namespace ira::main {

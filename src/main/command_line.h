@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/scripted.h"
+#include "main/inputs.h"
 #include "main/table_options.h"
 
 // The program's command line.

@@ -15,11 +15,13 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "main/amounts.h"
 #include "main/chart.h"
 #include "main/command_line.h"
+#include "main/headless_report.h"
 #include "main/program.h"
-#include "main/scripted.h"
 #include "main/table.h"
+#include "platform/pc_status.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/printers/file/stream_printer.h"
 #include "platform/printers/printer_factory.h"
@@ -98,7 +100,8 @@ int check_printer(const std::optional<std::string>& option) {
   const std::uint8_t status = choice.printer->status();
   char hex[16];
   std::snprintf(hex, sizeof hex, "(status %02Xh)", status);
-  if (status == 0x90) return write_out(said + "Status: ready " + hex + "\n", "printer check");
+  if (status == ira::platform::kPcReady)
+    return write_out(said + "Status: ready " + hex + "\n", "printer check");
   const std::string reason = choice.printer->not_ready_reason();
   said += "Status: not ready: " +
           (reason.empty() ? std::string("the printer says so") : quoted_text(reason)) + " " + hex +
@@ -123,7 +126,7 @@ int table(const ira::main::Inputs& inputs, ira::main::TableFormat format) {
 int print(const ira::main::Inputs& inputs, const std::optional<std::string>& option) {
   const PrinterValue value = printer_value(option);
   printers::PrinterChoice choice = printers::choose_printer(value.value);
-  if (choice.printer->status() != 0x90) {
+  if (choice.printer->status() != ira::platform::kPcReady) {
     const std::string reason = choice.printer->not_ready_reason();
     put(stderr, "ira60: the printer (" + quoted_text(choice.target) + ") is not ready" +
                     (reason.empty() ? std::string() : ": " + quoted_text(reason)) + "\n");

@@ -1,13 +1,12 @@
 #include "main/program.h"
 
-#include "console/format.h"
 #include "main/projection.h"
+#include "main/report.h"
 #include "main/texts.h"
 
 namespace ira::main {
 
 using console::FrameStyle;
-using console::Value;
 
 namespace {
 
@@ -36,7 +35,7 @@ void Program::run() {
 
 bool Program::pass() {
   State& s = state_;
-  con_.keyboard().poll();
+  con_.type_ahead().poll();
 
   con_.screen().set_colour("w/b");
   con_.output().write_text(5, 20, "This Program Will Compute the Value of");
@@ -89,7 +88,7 @@ bool Program::pass() {
 Outcome Program::print_report() {
   State& s = state_;
   if (!library_.P_READY()) return Outcome::kNewValues;
-  print_pages();
+  print_report_pages(con_, s);
 
   s.END = " ";
   con_.output().position(23, 0);
@@ -99,49 +98,6 @@ Outcome Program::print_report() {
   con_.fields().edit_fields();
   con_.fields().discard_fields();
   return s.END == "E" ? Outcome::kExit : Outcome::kNewValues;
-}
-
-void Program::print_report_for(const State& inputs) {
-  state_ = inputs;
-  print_pages();
-}
-
-void Program::print_pages() {
-  State& s = state_;
-  con_.printer().route_to_printer();
-
-  con_.output().write_text(3, 4, kReportContactLine);
-  con_.output().write_text(5, 11, "This Program Will Compute the Value of Your IRA at Age 60,");
-  con_.output().write_text(6, 11, "Assuming That $");
-  con_.output().position(6, 27);
-  con_.output().write(Value{console::Number{s.BASE}}, "99,999");
-  con_.output().write_text(6, 34, "is Added at the First of Each Year.");
-  con_.output().write_text(8, 20, "   Intrest is Compounded **Monthly**");
-  con_.output().write_text(10, 11, "The Yearly Intrest Rate, Starting Age to Begin Computing,");
-  con_.output().write_text(11, 11, "    and Yearly IRA Contribution are User Selectable.     ");
-  con_.output().write_text(13, 15,
-                           "Yearly Intrest Rate Entered Was: [ " +
-                               console::number_to_text(s.YEARINT, 4, 1) + " ] Per Cent.");
-  con_.output().write_text(15, 12,
-                           "Starting AGE to Begin Computation Was: [ " +
-                               console::number_to_text(s.AGEBGN, 2, 0) + " ] Years Old.");
-  con_.output().write_text(17, 10, std::string(59, '*'));
-  con_.output().write_text(18, 1, " ");
-
-  report_years(s, [this](const State& year) {
-    con_.keyboard().poll();
-    const int row = con_.printer().printer_row() + (year.LINESP > 22 ? 1 : 2);
-    con_.output().write_text(row, 10,
-                             "At Age " + console::number_to_text(year.AGEBGN, 2, 0) + ", $");
-    con_.output().position(con_.printer().printer_row(), 23);
-    con_.output().write(Value{console::Number{year.BASED}}, "99,999");
-    con_.output().write_text(con_.printer().printer_row(), 30, "Was invested. TOTAL Return is $");
-    con_.output().position(con_.printer().printer_row(), 62);
-    con_.output().write(Value{console::Number{year.TOTVAL}}, "***,***,***.**");
-    con_.output().write_text(con_.printer().printer_row(), 76, " .");
-  });
-  con_.printer().eject();
-  con_.printer().route_to_screen();
 }
 
 }  // namespace ira::main

@@ -10,7 +10,7 @@ namespace ira::main {
 enum class Outcome { kExit, kNewValues };
 
 // The calculator: start-up, the main loop over the entry and result screen, and
-// the printed report.
+// the P choice (the report itself is report.h).
 class Program {
  public:
   // The library's readiness check is asked before a report is printed.
@@ -21,19 +21,11 @@ class Program {
 
   const State& state() const { return state_; }
 
-  // Prints the report of the P choice for the inputs in `inputs` (rate, age,
-  // contribution, mode) without the readiness check and the final choice: the
-  // same bytes that P sends to the printer.
-  void print_report_for(const State& inputs);
-
  private:
   // One pass of the main loop; false when the program is to end.
   bool pass();
-  // The printed report for the P choice.
+  // The P choice: the readiness check, the report, the final choice.
   Outcome print_report();
-  // The report itself: echo off, routed to the printer, header, rows, eject, back
-  // to the screen.
-  void print_pages();
 
   console::Console& con_;
   screenlib::Library& library_;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/format.h"
+#include "main/amounts.h"
 #include "main/projection.h"
 
 namespace ira::main {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/scripted.h"
+#include "main/inputs.h"
 
 // The yearly table of the printed report as data: rows for spreadsheets (CSV) and
 // scripts (JSON), with the report's arithmetic and rounding and every amount in full.

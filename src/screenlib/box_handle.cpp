@@ -62,7 +62,7 @@ std::string Library::MAKEBOX(int top, int left, int bottom, int right, const Val
   INITSUP();
   const int shadow = whole(console::is_number(position) ? position : settings_.C_SHADPOS);
   // A box that does not lie within the screen is first corrected as XBXX would
-  // correct it, so that the saved area, the drawing and the restore agree and
+  // correct it, so that the saved area, the drawing and the put-back agree and
   // nothing outside the screen is read or written.
   const Rect box = within_screen({top, left, bottom, right});
   const Rect area = saved_area(box, shadow);
@@ -101,7 +101,7 @@ std::string Library::UNBOX(const std::string& handle) {
   std::string_view colour = h.substr(0, kColourField);
   while (!colour.empty() && colour.back() == ' ') colour.remove_suffix(1);
   IMBOX(console_, coordinate(30), coordinate(32), coordinate(34), coordinate(36),
-        h.substr(kHandleHeader), kRestoreDelay);
+        h.substr(kHandleHeader), kPutBackDelay);
   console_.screen().SETCOLOR(Value{std::string(colour)});
   return "";
 }
@@ -116,14 +116,14 @@ std::string Library::UNBOX(const std::string& handle, const Value&, const Value&
 
 std::string Library::UNBOX(const std::string& region, const Value&) {
   INITSUP();
-  IMBOX(console_, 0, 0, kLastRow, kLastCol, region, kRestoreDelay);
+  IMBOX(console_, 0, 0, kLastRow, kLastCol, region, kPutBackDelay);
   return "";
 }
 
 std::string Library::UNBOX(const std::string& region, const Value& t, const Value& l,
                            const Value& b, const Value& r) {
   INITSUP();
-  IMBOX(console_, whole(t), whole(l), whole(b), whole(r), region, kRestoreDelay);
+  IMBOX(console_, whole(t), whole(l), whole(b), whole(r), region, kPutBackDelay);
   return "";
 }
 

@@ -16,7 +16,7 @@ inline constexpr std::size_t kColourField = 30;
 inline constexpr std::size_t kHandleHeader = 38;  // colour field and the four coordinates
 // The delays MAKEBOX gives XBXX and UNBOX gives IMBOX.
 inline constexpr int kExplodeDelay = 50;
-inline constexpr int kRestoreDelay = 20;
+inline constexpr int kPutBackDelay = 20;
 
 // `text` padded on the right with blanks to `final_len` characters, or cut to them;
 // a length below 0 counts as 0.

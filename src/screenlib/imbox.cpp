@@ -17,7 +17,7 @@ struct Span {
   std::int64_t first, last;
 };
 
-// The restore itself, cycle by cycle.
+// The put-back itself, cycle by cycle.
 void implode(console::Console& console, int top, int left, int bottom, int right,
              std::string_view region, int delay) {
   CellBuffer& cells = page0_cells(console);
@@ -27,27 +27,29 @@ void implode(console::Console& console, int top, int left, int bottom, int right
   const int row_pause = delay, col_pause = delay / 2;
 
   // Region row j, column k belongs at (t + j, l + k).
-  auto restore = [&](std::int64_t j, std::int64_t k, int passes) {
+  auto put_back = [&](std::int64_t j, std::int64_t k, int passes) {
     const std::int64_t at = 2 * (j * width + k);
     if (at + 1 >= static_cast<std::int64_t>(region.size())) return;
     const auto i = static_cast<std::size_t>(at);
     cells.put(static_cast<int>(t + j), static_cast<int>(l + k),
               static_cast<std::uint8_t>(region[i]), static_cast<std::uint8_t>(region[i + 1]));
-    console.pause(passes, kRestorePass);
+    console.pause(passes, kPutBackPass);
   };
   // Only the on-screen part of a row or a column is visited.
-  auto restore_row = [&](std::int64_t j) {
+  auto put_back_row = [&](std::int64_t j) {
     if (t + j < 0 || t + j >= CellBuffer::kRows) return;
     const std::int64_t k_last = std::min(width - 1, CellBuffer::kCols - 1 - l);
-    for (std::int64_t k = std::max<std::int64_t>(0, -l); k <= k_last; ++k) restore(j, k, row_pause);
+    for (std::int64_t k = std::max<std::int64_t>(0, -l); k <= k_last; ++k)
+      put_back(j, k, row_pause);
   };
-  auto restore_col = [&](std::int64_t k) {
+  auto put_back_col = [&](std::int64_t k) {
     if (l + k < 0 || l + k >= CellBuffer::kCols) return;
     const std::int64_t j_last = std::min(height - 1, CellBuffer::kRows - 1 - t);
-    for (std::int64_t j = std::max<std::int64_t>(0, -t); j <= j_last; ++j) restore(j, k, col_pause);
+    for (std::int64_t j = std::max<std::int64_t>(0, -t); j <= j_last; ++j)
+      put_back(j, k, col_pause);
   };
 
-  // Cycle c restores top row c, bottom row height-1-c, left column c and right
+  // Cycle c puts back top row c, bottom row height-1-c, left column c and right
   // column width-1-c. Only cycles that touch a row or a column on the screen can
   // write anything, so those are the ones visited, in order; for a rectangle on the
   // screen that is every cycle.
@@ -62,14 +64,14 @@ void implode(console::Console& console, int top, int left, int bottom, int right
   for (const Span& span : spans) {
     const std::int64_t last = std::min(span.last, cycles - 1);
     for (std::int64_t c = std::max(span.first, next); c <= last; ++c) {
-      restore_row(c);
+      put_back_row(c);
       // The row counter reaches 0 after the middle row of an odd height.
       if (height - 2 * c - 1 == 0) return;
-      restore_row(height - 1 - c);
+      put_back_row(height - 1 - c);
       // A column step whose column lies outside the rectangle is skipped.
       if (c < width) {
-        restore_col(c);
-        restore_col(width - 1 - c);
+        put_back_col(c);
+        put_back_col(width - 1 - c);
       }
     }
     next = std::max(next, last + 1);

@@ -37,7 +37,7 @@ bool Library::INITSUP() {
   } else {
     assign_defaults(settings_, console_.screen().ISCOLOR());
   }
-  console_.keyboard().set_typeahead_capacity(kTypeaheadCapacity);
+  console_.type_ahead().set_capacity(kTypeaheadCapacity);
   return true;
 }
 

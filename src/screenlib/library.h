@@ -12,7 +12,7 @@
 // the message box and the printer readiness check.
 namespace ira::screenlib {
 
-// One per run; holds the shared settings. The box drawers, the restore and the
+// One per run; holds the shared settings. The box drawers, the put-back and the
 // attribute conversion are free functions (box_draw.h, imbox.h, standard.h).
 class Library {
  public:
@@ -32,7 +32,7 @@ class Library {
   std::string MAKEBOX(int top, int left, int bottom, int right,
                       const console::Value& box_color = {}, const console::Value& position = {});
 
-  // Closes a box from its handle: restores the saved area, then the colour string
+  // Closes a box from its handle: puts the saved area back, then the colour string
   // that was current when it was opened. A text shorter than a handle's 38-byte
   // head is not a handle and changes nothing. Returns "".
   std::string UNBOX(const std::string& handle);
@@ -41,9 +41,9 @@ class Library {
                     const console::Value& ignored2);
   std::string UNBOX(const std::string& handle, const console::Value& ignored1,
                     const console::Value& ignored2, const console::Value& ignored3);
-  // Two arguments: restores a saved region of the whole screen; colour untouched.
+  // Two arguments: puts back a saved region of the whole screen; colour untouched.
   std::string UNBOX(const std::string& region, const console::Value& ignored);
-  // Five arguments: restores a saved region of rows t..b, columns l..r; colour untouched.
+  // Five arguments: puts back a saved region of rows t..b, columns l..r; colour untouched.
   std::string UNBOX(const std::string& region, const console::Value& t, const console::Value& l,
                     const console::Value& b, const console::Value& r);
 
@@ -58,7 +58,7 @@ class Library {
   }
 
   // True when the printer is ready, asking the user with a message box until it is;
-  // false when the user gave up with Escape.
+  // false when the user gave up with Escape (library_p_ready.cpp).
   bool P_READY();
 
  private:

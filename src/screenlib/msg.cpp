@@ -53,10 +53,10 @@ std::string Library::MSG(const std::vector<Value>& args) {
   }
   if (wait_time == 0) {
     console_.output().write_at(bottom - 1, left + 2, Value{std::string("Press a key...")});
-    console_.keyboard().INKEY(0);
+    console_.type_ahead().INKEY(0);
   } else {
     // A negative time, or one under a hundredth of a second, waits without limit.
-    console_.keyboard().INKEY(wait_time);
+    console_.type_ahead().INKEY(wait_time);
   }
   UNBOX(mess);
   console_.screen().show_cursor();

@@ -38,7 +38,7 @@ TEST(ColourStringTest, CanonicalTextAfterParsing) {
       {{"w/b, w/r+,,,gr/gr+", "w/b+"}, "W+/B,W+/R,N,N,GR+/GR"},
       {{"n/w,w/n", "w/b"}, "W/B,W/N,N,N,W/N"},
       {{"n/w,w/n", ",,r+,g"}, "N/W,W/N,R+,G,W/N"},
-      // Nothing given restores the initial values.
+      // Nothing given brings back the initial values.
       {{"n/w,w/n,r,g,b", ""}, "W/N,I/N,N,N,I/N"},
       {{"n/w,w/n,r,g,b", ",,,,"}, "W/N,I/N,N,N,I/N"},
       {{"n/w,w/n,r,g,b", " , ,  "}, "W/N,I/N,N,N,I/N"},

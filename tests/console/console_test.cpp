@@ -56,8 +56,8 @@ TEST_F(ConsoleTest, ClearScreenBlanksEveryCellInTheStandardColour) {
 TEST_F(ConsoleTest, ClearScreenCollectsKeysTypedMeanwhile) {
   vp.keyboard.type("ab", /*while_busy=*/true);
   con.clear_screen();
-  EXPECT_EQ(con.keyboard().keys_waiting(), 2u);
-  EXPECT_EQ(con.keyboard().INKEY(0), 'a');
+  EXPECT_EQ(con.type_ahead().keys_waiting(), 2u);
+  EXPECT_EQ(con.type_ahead().INKEY(0), 'a');
 }
 
 TEST_F(ConsoleTest, WritesWrapAtTheRightEdgeAndAfterTheLastRow) {
@@ -138,37 +138,37 @@ TEST_F(ConsoleTest, SavescreenAdjustsItsRectangle) {
 
 TEST_F(ConsoleTest, TimedInkeyReturnsZeroAndKeepsLastkey) {
   vp.keyboard.key('x');
-  EXPECT_EQ(con.keyboard().INKEY(0), 'x');
+  EXPECT_EQ(con.type_ahead().INKEY(0), 'x');
   const auto start = vp.clock.now_cs();
-  EXPECT_EQ(con.keyboard().INKEY(2), 0);
+  EXPECT_EQ(con.type_ahead().INKEY(2), 0);
   EXPECT_EQ(vp.clock.now_cs() - start, 200);
-  EXPECT_EQ(con.keyboard().LASTKEY(), 'x');
+  EXPECT_EQ(con.type_ahead().LASTKEY(), 'x');
 }
 
-// 200 ms of animation in 2 ms pauses: a frame each time 16.7 ms have built up
-// (every ninth pause, 11 frames), and the 0.2 s in full once the program next waits.
-TEST_F(ConsoleTest, AnimationPausesShowAFrameAboutEvery16msAndKeepTheirLength) {
+// 200 ms of animation in 2 ms pauses: the screen shown each time 16.7 ms have built
+// up (every ninth pause, 11 times), and the 0.2 s in full once the program next waits.
+TEST_F(ConsoleTest, AnimationPausesShowTheScreenAboutEvery16msAndKeepTheirLength) {
   const auto start = vp.clock.elapsed();
   const int before = vp.display.presents();
   for (int i = 0; i < 100; ++i) con.pause(1, std::chrono::milliseconds(2));
   EXPECT_EQ(vp.display.presents() - before, 11);
   vp.keyboard.key('x');
-  EXPECT_EQ(con.keyboard().INKEY(0), 'x');
+  EXPECT_EQ(con.type_ahead().INKEY(0), 'x');
   EXPECT_EQ(vp.clock.elapsed() - start, std::chrono::milliseconds(200));
 }
 
 TEST_F(ConsoleTest, TimedInkeyCountsWholeHundredths) {
   for (auto [seconds, cs] : {std::pair{0.29, 29}, {1.5, 150}, {0.011, 1}}) {
     const auto start = vp.clock.now_cs();
-    EXPECT_EQ(con.keyboard().INKEY(seconds), 0) << seconds;
+    EXPECT_EQ(con.type_ahead().INKEY(seconds), 0) << seconds;
     EXPECT_EQ(vp.clock.now_cs() - start, cs) << seconds;
   }
 }
 
 TEST_F(ConsoleTest, TimedInkeyTakesAKeyThatComesInTime) {
   vp.keyboard.idle(50).key('k');
-  EXPECT_EQ(con.keyboard().INKEY(1), 'k');
-  EXPECT_EQ(con.keyboard().LASTKEY(), 'k');
+  EXPECT_EQ(con.type_ahead().INKEY(1), 'k');
+  EXPECT_EQ(con.type_ahead().LASTKEY(), 'k');
 }
 
 // A full buffer leaves the keys at the keyboard: none is lost, none overtakes.
@@ -176,11 +176,12 @@ TEST_F(ConsoleTest, TypeAheadHoldsSixteenKeysAndTheRestWaitAtTheKeyboard) {
   std::string typed;
   for (int i = 0; i < 40; ++i) typed += static_cast<char>('!' + i);
   vp.keyboard.type(typed, /*while_busy=*/true);
-  con.keyboard().poll();
+  con.type_ahead().poll();
   con.clear_screen();
-  EXPECT_EQ(con.keyboard().keys_waiting(), 16u);
+  EXPECT_EQ(con.type_ahead().keys_waiting(), 16u);
   std::string got;
-  for (std::size_t i = 0; i < typed.size(); ++i) got += static_cast<char>(con.keyboard().INKEY(0));
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    got += static_cast<char>(con.type_ahead().INKEY(0));
   EXPECT_EQ(got, typed);
 }
 
@@ -188,17 +189,17 @@ TEST_F(ConsoleTest, SettingTheCapacityDiscardsOnlyWhatWaitsInTheBuffer) {
   std::string typed;
   for (int i = 0; i < 20; ++i) typed += static_cast<char>('a' + i);
   vp.keyboard.type(typed, /*while_busy=*/true);
-  con.keyboard().set_typeahead_capacity(100);
-  EXPECT_EQ(con.keyboard().keys_waiting(), 0u);
+  con.type_ahead().set_capacity(100);
+  EXPECT_EQ(con.type_ahead().keys_waiting(), 0u);
   // The sixteen in the buffer are gone; the four still at the keyboard come next.
-  for (char c : typed.substr(16)) EXPECT_EQ(con.keyboard().INKEY(0), c);
+  for (char c : typed.substr(16)) EXPECT_EQ(con.type_ahead().INKEY(0), c);
 }
 
 TEST_F(ConsoleTest, SettingTheCapacityDiscardsWaitingKeys) {
   vp.keyboard.type("abc", true).key('z');
-  con.keyboard().set_typeahead_capacity(100);
-  EXPECT_EQ(con.keyboard().keys_waiting(), 0u);
-  EXPECT_EQ(con.keyboard().INKEY(0), 'z');
+  con.type_ahead().set_capacity(100);
+  EXPECT_EQ(con.type_ahead().keys_waiting(), 0u);
+  EXPECT_EQ(con.type_ahead().INKEY(0), 'z');
 }
 
 TEST_F(ConsoleTest, PresentsOnlyWhenTheProgramWaits) {
@@ -207,7 +208,7 @@ TEST_F(ConsoleTest, PresentsOnlyWhenTheProgramWaits) {
   EXPECT_EQ(vp.display.presents(), 0);
   vp.keyboard.key('a');
   con.output().write_text(1, 1, "shown");
-  con.keyboard().INKEY(0);
+  con.type_ahead().INKEY(0);
   ASSERT_EQ(vp.display.presents(), 1);
   EXPECT_EQ(vp.display.last()->cells[2 * (CellBuffer::kCols + 1)], 's');
 }

@@ -119,7 +119,7 @@ TEST_F(PrinterTest, PartialWritesLoseNothingAndCollectKeys) {
   con.output().write_text(0, 0, "0123456789");
   con.printer().route_to_screen();
   EXPECT_EQ(vp.printer.text(), "0123456789");
-  EXPECT_EQ(con.keyboard().keys_waiting(), 1u);
+  EXPECT_EQ(con.type_ahead().keys_waiting(), 1u);
 }
 
 TEST_F(PrinterTest, FailureRetriedWithYResendsFromTheFailedByteAndKeepsPrinting) {
@@ -240,7 +240,7 @@ TEST_F(PrinterTest, AShorterStallIsNoFailureAndKeysTypedMeanwhileAreKept) {
   con.printer().route_to_screen();
   EXPECT_EQ(vp.printer.text(), "0123");
   EXPECT_GE(vp.clock.now_cs(), 300);
-  EXPECT_EQ(con.keyboard().keys_waiting(), 1u);
+  EXPECT_EQ(con.type_ahead().keys_waiting(), 1u);
   EXPECT_EQ(row_text(con.screen().cells(), 0), std::string(CellBuffer::kCols, ' '));
 }
 

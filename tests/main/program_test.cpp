@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "harness.h"
 #include "main/texts.h"
+#include "program_run.h"
 
 namespace ira::main {
 namespace {
@@ -49,10 +49,11 @@ TEST(Program, FirstPaintOfTheEntryScreen) {
   EXPECT_TRUE(checked);
 }
 
-// Every row that differs from the frame before is among the rows the frame
-// names as written, through editing, the printer box with its shadow opening and
-// closing, a new pass and the exit: a display may look at those rows alone.
-TEST(Program, FramesNameEveryRowTheyChange) {
+// Every row that differs from the screen shown before is among the rows the
+// presented screen names as written, through editing, the printer box with its
+// shadow opening and closing, a new pass and the exit: a display may look at those
+// rows alone.
+TEST(Program, EachPresentedScreenNamesEveryRowItChanges) {
   ProgramRun r;
   r.vp.display.set_recording(true);
   r.vp.printer.set_status(0x10);  // not ready: the readiness box opens
@@ -60,17 +61,17 @@ TEST(Program, FramesNameEveryRowTheyChange) {
   type_worked_example(r);
   r.vp.keyboard.type("p").key(kEscape).key(kEnter).key(kEnter).type("40").type("e");
   r.run();
-  const auto& frames = r.vp.display.frames();
-  ASSERT_GT(frames.size(), 20u);
-  EXPECT_EQ(frames[0].changed_rows, platform::kAllRows);
-  for (std::size_t f = 1; f < frames.size(); ++f) {
+  const auto& shown = r.vp.display.frames();
+  ASSERT_GT(shown.size(), 20u);
+  EXPECT_EQ(shown[0].changed_rows, platform::kAllRows);
+  for (std::size_t f = 1; f < shown.size(); ++f) {
     for (int row = 0; row < platform::kRows; ++row) {
-      const auto at = frames[f].cells.begin() + 2 * platform::kCols * row;
-      const bool differs =
-          !std::equal(at, at + 2 * platform::kCols,
-                      frames[f - 1].cells.begin() + (at - frames[f].cells.begin()));
+      const auto at = shown[f].cells.begin() + 2 * platform::kCols * row;
+      const bool differs = !std::equal(at, at + 2 * platform::kCols,
+                                       shown[f - 1].cells.begin() + (at - shown[f].cells.begin()));
       if (differs) {
-        EXPECT_NE(frames[f].changed_rows >> row & 1U, 0U) << "frame " << f << ", row " << row;
+        EXPECT_NE(shown[f].changed_rows >> row & 1U, 0U)
+            << "presented screen " << f << ", row " << row;
       }
     }
   }

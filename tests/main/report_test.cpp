@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
 #include "main/texts.h"
+#include "program_run.h"
 
 namespace ira::main {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <climits>
 
-#include "screen_fixture.h"
 #include "screenlib/box_handle.h"
+#include "screenlib_fixture.h"
 
 namespace ira::screenlib {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen_fixture.h"
 #include "screenlib/library.h"
+#include "screenlib_fixture.h"
 
 namespace ira::screenlib {
 namespace {
@@ -83,11 +83,11 @@ TEST_F(BoxHandleTest, UnboxGivesBackTheScreenShadowIncludedAndThenTheColour) {
   con.set_pause_observer({});
   EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
   EXPECT_EQ(con.screen().SETCOLOR(), colour);
-  // The colour comes back after the screen: the restore ran in the box colour.
+  // The colour comes back after the screen: the put-back ran in the box colour.
   ASSERT_FALSE(colour_at_pauses.empty());
   EXPECT_TRUE(text_at(colour_at_pauses.back(), 0, "N/BG,"));
 
-  // Closing twice restores the same again.
+  // Closing twice puts the same back again.
   scribble(con.screen().cells());
   con.screen().set_colour("r/g");
   lib.UNBOX(handle);
@@ -201,7 +201,7 @@ TEST_F(BoxHandleTest, BoxOffTheScreenIsCorrectedIntoIt) {
         lib.MAKEBOX(c.box.top, c.box.left, c.box.bottom, c.box.right, txt("n/bg"), num(1));
     EXPECT_EQ(handle.substr(30, 8), c.coordinates);
     lib.UNBOX(handle);
-    EXPECT_EQ(con.screen().cells().bytes(), before.bytes()) << "restored " << c.coordinates;
+    EXPECT_EQ(con.screen().cells().bytes(), before.bytes()) << "put back " << c.coordinates;
     for (const auto& w : log.writes())
       ASSERT_TRUE(CellBuffer::on_screen(w.row, w.col)) << w.row << "," << w.col;
   }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen_fixture.h"
+#include "screenlib_fixture.h"
 
 namespace ira::screenlib {
 namespace {
@@ -24,7 +24,7 @@ struct ImboxTest : LibraryTest {
   }
 };
 
-// The expected events of a restore written as steps: "R5" row 5, "C10" column 10.
+// The expected events of a put-back written as steps: "R5" row 5, "C10" column 10.
 std::vector<std::string> steps(const std::string& order, int t, int l, int b, int r, int delay) {
   std::vector<std::string> v;
   std::istringstream in(order);
@@ -40,7 +40,7 @@ std::vector<std::string> steps(const std::string& order, int t, int l, int b, in
   return v;
 }
 
-TEST_F(ImboxTest, RestoresOuterRowsAndColumnsFirstWithAPauseAfterEachCell) {
+TEST_F(ImboxTest, PutsOuterRowsAndColumnsBackFirstWithAPauseAfterEachCell) {
   const struct {
     int t, l, b, r, delay;
     std::string order;
@@ -97,7 +97,7 @@ TEST_F(ImboxTest, BringsBackCharactersAndAttributesWhateverTheColour) {
   EXPECT_EQ(con.screen().cells().bytes(), before.bytes());
 }
 
-TEST_F(ImboxTest, InvertedRectangleRestoresNothing) {
+TEST_F(ImboxTest, InvertedRectanglePutsNothingBack) {
   const std::string region = save_and_spoil(5, 10, 9, 29);
   PaintLog log(con);
   IMBOX(con, 9, 10, 5, 29, region, 20);
@@ -113,7 +113,7 @@ TEST_F(ImboxTest, ShortRegionLeavesCellsWithoutBytesAsTheyAre) {
   EXPECT_EQ(row_text(con.screen().cells(), 5, 10, 4),
             region.substr(0, 1) + region.substr(2, 1) + region.substr(4, 1) + region.substr(6, 1));
   EXPECT_TRUE(shows_at(con.screen().cells(), 6, 10, region.substr(8, 1) + "###"));
-  // Only restored cells pause: five row cells, then three column cells (10 and 13).
+  // Only cells put back pause: five row cells, then three column cells (10 and 13).
   EXPECT_EQ(log.pauses(), (std::vector<int>{2, 2, 2, 2, 2, 1, 1, 1}));
 
   PaintLog none(con);
@@ -133,7 +133,7 @@ TEST_F(ImboxTest, RectangleOffTheScreenWritesOnlyOnTheScreen) {
     for (const auto& w : log.writes())
       ASSERT_TRUE(CellBuffer::on_screen(w.row, w.col)) << w.row << "," << w.col;
   }
-  // The screen part of a rectangle reaching past every edge is restored completely.
+  // The screen part of a rectangle reaching past every edge is put back completely.
   PaintLog log(con);
   IMBOX(con, -5, -10, 30, 100, std::string(2 * 36 * 111, 'q'), 0);
   for (int r = 0; r < CellBuffer::kRows; ++r)

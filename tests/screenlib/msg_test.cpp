@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "screen_fixture.h"
 #include "screenlib/box_draw.h"
 #include "screenlib/imbox.h"
 #include "screenlib/library.h"
+#include "screenlib_fixture.h"
 
 namespace ira::screenlib {
 namespace {
@@ -103,27 +103,27 @@ TEST_F(MsgTest, LineArgumentsBeyondTheNinthAreIgnored) {
 
 TEST_F(MsgTest, TimedWaitEndsAfterTheTimeAndLeavesLastkey) {
   vp.keyboard.type("a");
-  con.keyboard().INKEY(0);
+  con.type_ahead().INKEY(0);
   const auto start = vp.clock.now_cs();
   snapshot_at_wait();
   vp.keyboard.idle(1000).type("b");
   lib.MSG(5, "Five seconds");
   // No prompt line: the bottom frame follows the line.
   EXPECT_EQ(at_wait->ch(10, 30), 0xC0);
-  EXPECT_EQ(con.keyboard().LASTKEY(), 'a');
+  EXPECT_EQ(con.type_ahead().LASTKEY(), 'a');
   // Five seconds and the box's own animations, a few tenths.
   EXPECT_GE(vp.clock.now_cs() - start, 500);
   EXPECT_LT(vp.clock.now_cs() - start, 550);
-  EXPECT_EQ(con.keyboard().INKEY(0), 'b') << "the key typed later is still to come";
+  EXPECT_EQ(con.type_ahead().INKEY(0), 'b') << "the key typed later is still to come";
 }
 
 TEST_F(MsgTest, TimedWaitEndsAtAKeyWhichIsConsumed) {
   vp.keyboard.idle(100).type("q").type("r");
   const auto start = vp.clock.now_cs();
   lib.MSG(5, "Five seconds");
-  EXPECT_EQ(con.keyboard().LASTKEY(), 'q');
+  EXPECT_EQ(con.type_ahead().LASTKEY(), 'q');
   EXPECT_LT(vp.clock.now_cs() - start, 200);
-  EXPECT_EQ(con.keyboard().INKEY(0), 'r');
+  EXPECT_EQ(con.type_ahead().INKEY(0), 'r');
 }
 
 TEST_F(MsgTest, NegativeWaitHasNoPromptAndNoTimeLimit) {
@@ -131,7 +131,7 @@ TEST_F(MsgTest, NegativeWaitHasNoPromptAndNoTimeLimit) {
   vp.keyboard.idle(100'000).type("z");
   lib.MSG(-1, "Hi");
   EXPECT_EQ(at_wait->ch(10, 30), 0xC0);
-  EXPECT_EQ(con.keyboard().LASTKEY(), 'z');
+  EXPECT_EQ(con.type_ahead().LASTKEY(), 'z');
 }
 
 TEST_F(MsgTest, NumberAloneGivesATwoRowFrameAndATimedWait) {
@@ -175,7 +175,7 @@ TEST_F(MsgTest, WithoutAPopupColourTheBoxOpensInTheCurrentColour) {
   PaintLog log(con);
   lib.MSG("Hi");
   EXPECT_EQ(at_wait->attr(10, 35), 0x47);
-  // No explosion: the only pauses are the restore's, of the saved area rows 8..13
+  // No explosion: the only pauses are the put-back's, of the saved area rows 8..13
   // and columns 29..48: 6 x 20 row cells, 3 cycles x 2 columns x 6 column cells.
   EXPECT_EQ(std::count(log.pauses().begin(), log.pauses().end(), 20), 6 * 20);
   EXPECT_EQ(log.pauses().size(), 6u * 20u + 3u * 2u * 6u);
@@ -188,7 +188,7 @@ TEST_F(MsgTest, PrinterBoxOpensInATenthAndClosesInAFifthOfASecond) {
   std::chrono::nanoseconds opening{0}, closing{0};
   bool open = false;
   con.set_pause_observer([&](int passes) {
-    (open ? closing : opening) += passes * (open ? kRestorePass : kExplosionPass);
+    (open ? closing : opening) += passes * (open ? kPutBackPass : kExplosionPass);
   });
   vp.keyboard.then([&] { open = true; }).type("k");
   lib.MSG("Printer apparantly not ready", "Press a key when printer is ready",
@@ -199,30 +199,30 @@ TEST_F(MsgTest, PrinterBoxOpensInATenthAndClosesInAFifthOfASecond) {
 }
 
 // The same animations as the user sees them: the time passes on the clock, and
-// the frames in between reach the display.
-TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirFrames) {
+// the screens in between reach the display.
+TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirSteps) {
   lib.INITSUP();
   vp.display.set_recording(true);
   const auto start = vp.clock.elapsed();
   std::chrono::nanoseconds opened{0};
-  std::size_t frames_until_open = 0;
+  std::size_t shown_until_open = 0;
   vp.keyboard
       .then([&] {
         opened = vp.clock.elapsed();
-        frames_until_open = vp.display.frames().size();
+        shown_until_open = vp.display.frames().size();
       })
       .type("k");
   lib.MSG("Printer apparantly not ready", "Press a key when printer is ready",
           "Or press ESCAPE to abort");
   const auto closed = vp.clock.elapsed();
-  // Pause time passes a frame (16.7 ms) at a time and the rest when the animation
-  // ends, so both take their length.
+  // Pause time passes 16.7 ms at a time, the screen shown each time, and the rest
+  // when the animation ends, so both take their length.
   EXPECT_NEAR(std::chrono::duration<double>(opened - start).count(), 0.1, 0.005);
   EXPECT_NEAR(std::chrono::duration<double>(closed - opened).count(), 0.2, 0.005);
 
   // The box (rows 8..14, columns 21..57) in N/BG, 30h; the screen under it is scribbled.
-  const auto& frames = vp.display.frames();
-  ASSERT_GT(frames_until_open, 0u);
+  const auto& shown = vp.display.frames();
+  ASSERT_GT(shown_until_open, 0u);
   const auto attr = [](const platform::virt::PresentedFrame& f, int r, int c) {
     return f.cells[static_cast<std::size_t>(2 * (CellBuffer::kCols * r + c) + 1)];
   };
@@ -233,13 +233,13 @@ TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirFrames) {
   const auto partly_open = [&](const auto& f) {
     return attr(f, 11, 39) == 0x30 && ch(f, 8, 21) != 0xDA;
   };
-  // Closing: the top row restored, the middle row still the box.
+  // Closing: the top row put back, the middle row still the box.
   const auto partly_closed = [&](const auto& f) {
     return attr(f, 8, 30) != 0x30 && attr(f, 11, 39) == 0x30;
   };
-  const auto open_end = frames.begin() + static_cast<std::ptrdiff_t>(frames_until_open) - 1;
-  EXPECT_GE(std::count_if(frames.begin(), open_end, partly_open), 2);
-  EXPECT_GE(std::count_if(open_end + 1, frames.end(), partly_closed), 2);
+  const auto open_end = shown.begin() + static_cast<std::ptrdiff_t>(shown_until_open) - 1;
+  EXPECT_GE(std::count_if(shown.begin(), open_end, partly_open), 2);
+  EXPECT_GE(std::count_if(open_end + 1, shown.end(), partly_closed), 2);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen_fixture.h"
 #include "screenlib/frame.h"
+#include "screenlib_fixture.h"
 
 namespace ira::screenlib {
 namespace {
@@ -120,23 +120,23 @@ TEST_F(MonochromeSettingsTest, MonochromeDefaultsAndTheFileIsNotRead) {
 
 TEST_F(SettingsTest, FirstCallSetsTheTypeAheadCapacityDiscardingWaitingKeys) {
   vp.keyboard.type("abc", /*while_busy=*/true);
-  con.keyboard().poll();
-  ASSERT_EQ(con.keyboard().keys_waiting(), 3u);
+  con.type_ahead().poll();
+  ASSERT_EQ(con.type_ahead().keys_waiting(), 3u);
   lib.INITSUP();
-  EXPECT_EQ(con.keyboard().keys_waiting(), 0u);
-  EXPECT_EQ(con.keyboard().typeahead_capacity(), 100);
+  EXPECT_EQ(con.type_ahead().keys_waiting(), 0u);
+  EXPECT_EQ(con.type_ahead().capacity(), 100);
 }
 
 TEST_F(SettingsTest, SecondCallChangesNothing) {
   lib.INITSUP();
   lib.settings().C_POPCOL = txt("R/G");
   lib.settings().C_SHADPOS = num(9);
-  con.keyboard().set_typeahead_capacity(5);
+  con.type_ahead().set_capacity(5);
   vp.files.put(kFile, text_record("C_POPCOL", "W/R"));
   EXPECT_TRUE(lib.INITSUP());
   EXPECT_EQ(show(lib.settings().C_POPCOL), show(txt("R/G")));
   EXPECT_EQ(show(lib.settings().C_SHADPOS), show(num(9)));
-  EXPECT_EQ(con.keyboard().typeahead_capacity(), 5);
+  EXPECT_EQ(con.type_ahead().capacity(), 5);
   EXPECT_EQ(vp.files.reads(), 0);
 }
 
@@ -216,7 +216,7 @@ TEST_F(SettingsTest, ColorsMemRecords) {
     auto expected = after_empty_file();
     for (const auto& [id, value] : c.changes) expected[static_cast<std::size_t>(id)] = value;
     expect_settings(library.settings(), expected, c.what);
-    EXPECT_EQ(console.keyboard().typeahead_capacity(), 100) << c.what;
+    EXPECT_EQ(console.type_ahead().capacity(), 100) << c.what;
   }
 }
 
@@ -248,15 +248,15 @@ TEST_F(SettingsTest, ValuelessNormcolMakesTheNextCallInitialiseAgain) {
                                platform::ReadResult{text_record("C_NORMCOL", "W/R")}});
   lib.INITSUP();
   EXPECT_FALSE(console::has_value(lib.settings().C_NORMCOL));
-  con.keyboard().set_typeahead_capacity(5);
+  con.type_ahead().set_capacity(5);
   vp.keyboard.type("ab", /*while_busy=*/true);
-  con.keyboard().poll();
+  con.type_ahead().poll();
 
   lib.INITSUP();  // reads the file again and sets the capacity again
   EXPECT_EQ(vp.files.reads(), 2);
   EXPECT_EQ(show(lib.settings().C_NORMCOL), show(txt("W/R")));
-  EXPECT_EQ(con.keyboard().typeahead_capacity(), 100);
-  EXPECT_EQ(con.keyboard().keys_waiting(), 0u);
+  EXPECT_EQ(con.type_ahead().capacity(), 100);
+  EXPECT_EQ(con.type_ahead().keys_waiting(), 0u);
 
   lib.INITSUP();
   EXPECT_EQ(vp.files.reads(), 2);
@@ -315,7 +315,7 @@ TEST_F(SettingsTest, FileGoneByTheRetryGivesTheColourDefaults) {
       {txt("W/B,GR+/R,,,W/N"), txt("W/B,N/R,,,W/N"), txt("N/BG,N/W,,,BG+/N"),
        txt("N/BG,W+/N,,,BG+/N"), txt(std::string(kDefaultFrame)), num(7), num(1), Value{true}},
       "colour defaults after the retry");
-  EXPECT_EQ(con.keyboard().typeahead_capacity(), 100);
+  EXPECT_EQ(con.type_ahead().capacity(), 100);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen_fixture.h"
 #include "screenlib/msg.h"
+#include "screenlib_fixture.h"
 
 namespace ira::screenlib {
 namespace {

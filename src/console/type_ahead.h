@@ -5,15 +5,17 @@
 
 #include "platform/platform.h"
 
-// The keyboard with its type-ahead buffer: INKEY, LASTKEY and the capacity.
+// The type-ahead buffer between the platform keyboard and the program: INKEY,
+// LASTKEY and the buffer's capacity.
 namespace ira::console {
 
 class Presenter;
 
-class Keyboard {
+class TypeAhead {
  public:
-  // `presenter` shows the screen whenever a key wait has to wait.
-  Keyboard(platform::Keyboard& keyboard, platform::Clock& clock, Presenter& presenter);
+  // Takes keys from `keyboard`; `presenter` shows the screen whenever a key wait
+  // has to wait.
+  TypeAhead(platform::Keyboard& keyboard, platform::Clock& clock, Presenter& presenter);
 
   // The next keystroke; waits at most `seconds` when positive, else without limit.
   // Returns 0 when the time ran out. The rest of an animation's pauses passes
@@ -22,19 +24,19 @@ class Keyboard {
   // The last key taken from the keyboard.
   int LASTKEY() const { return last_key_; }
   // Discards waiting keystrokes and makes room for n.
-  void set_typeahead_capacity(int n);
+  void set_capacity(int n);
   // How many keystrokes the buffer holds, and how many wait in it now.
-  int typeahead_capacity() const { return capacity_; }
-  std::size_t keys_waiting() const { return typeahead_.size(); }
-  // Collects keystrokes that are waiting at the keyboard into the type-ahead
-  // buffer while it has room; the rest stay at the keyboard until there is room.
+  int capacity() const { return capacity_; }
+  std::size_t keys_waiting() const { return keys_.size(); }
+  // Collects keystrokes that are waiting at the keyboard into the buffer while it
+  // has room; the rest stay at the keyboard until there is room.
   void poll();
 
  private:
   platform::Keyboard& keyboard_;
   platform::Clock& clock_;
   Presenter& presenter_;
-  std::deque<int> typeahead_;
+  std::deque<int> keys_;
   int capacity_ = 16;
   int last_key_ = 0;
 };

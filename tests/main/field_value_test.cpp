@@ -1,14 +1,11 @@
-// The calculator without the screen: what the entry fields hold, and the report
-// printed without a screen or a keyboard.
-#include "main/scripted.h"
+// What the entry fields hold when a value is typed into them.
+#include "main/field_value.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/virtual/virtual_platform.h"
 
 namespace ira::main {
 namespace {
@@ -65,17 +62,6 @@ TEST(FieldValue, HoldsWhatTypingIntoTheFieldCouldGiveAndNothingElse) {
     SCOPED_TRACE("\"" + c.text + "\" in " + c.picture);
     EXPECT_EQ(field_value(c.text, c.picture), c.value);
   }
-}
-
-TEST(ScriptedReport, PrinterFailureEndsTheReportWithoutWaitingForAKey) {
-  platform::virt::FakePrinter printer;
-  printer.fail_at(100, 1000);
-  EXPECT_FALSE(print_report(Inputs{8.0, 30}, printer));
-  EXPECT_EQ(printer.bytes().size(), 100u);
-
-  platform::virt::FakePrinter working;
-  EXPECT_TRUE(print_report(Inputs{8.0, 30}, working));
-  EXPECT_TRUE(working.text().ends_with("****259,288.05 .\f\r")) << working.text();
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ TEST_F(FieldTest, NoFieldIsCreatedWhileRoutedToThePrinter) {
 }
 
 // The edit's key wait is the console's one: the rest of an animation's pauses,
-// too short for a frame of its own, passes before the edit waits.
+// too short to show the screen for, passes before the edit waits.
 TEST_F(FieldTest, TheEditLetsOwedAnimationTimePassFirst) {
   contribution_field();
   const auto start = vp.clock.elapsed();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "screen_fixture.h"
 #include "screenlib/library.h"
+#include "screenlib_fixture.h"
 
 namespace ira::screenlib {
 namespace {
@@ -58,7 +58,7 @@ TEST_F(PReadyTest, AnotherKeyWhileNotReadyShowsTheBoxAgain) {
   vp.keyboard.type("b");
   EXPECT_TRUE(lib.P_READY());
   EXPECT_EQ(showings, 2);
-  EXPECT_EQ(con.keyboard().LASTKEY(), 'b');
+  EXPECT_EQ(con.type_ahead().LASTKEY(), 'b');
 }
 
 TEST_F(PReadyTest, MadeReadyThenEscapeStillGivesUp) {

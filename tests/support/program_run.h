@@ -10,6 +10,8 @@
 #include "screen_rows.h"
 #include "screenlib/library.h"
 
+// The whole calculator on the virtual platform, for the suites that link the
+// calculator (ira_main) and the virtual platform.
 namespace ira::testing {
 
 // The whole calculator on the virtual platform, run until its key script ends.

@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/entry_fields.h"
 #include "console/format.h"
-#include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/type_ahead.h"
 
 namespace ira::console {
 
@@ -27,8 +27,8 @@ bool is_text_placeholder(char p) {
 // One run of the edit over the pending fields.
 class FieldEditor {
  public:
-  FieldEditor(EntryFields& fields, Screen& screen, Keyboard& keyboard)
-      : fields_(fields), screen_(screen), keyboard_(keyboard) {}
+  FieldEditor(EntryFields& fields, Screen& screen, TypeAhead& type_ahead)
+      : fields_(fields), screen_(screen), type_ahead_(type_ahead) {}
 
   void run() {
     auto& fields = fields_.pending();
@@ -124,7 +124,7 @@ class FieldEditor {
       text = std::move(value);
     }
   }
-  void restore_entry_value() {
+  void return_to_entry_value() {
     if (auto* number = std::get_if<double*>(&field_->var))
       **number = std::get<double>(entry_);
     else
@@ -356,7 +356,7 @@ class FieldEditor {
       bool first_key = true;
       while (how == Leave::kNone) {
         place_cursor();
-        const int key = keyboard_.INKEY(0);
+        const int key = type_ahead_.INKEY(0);
         how = handle(key, first_key);
         if (acted_) first_key = false;
         if (how == Leave::kNone) show_enhanced();
@@ -366,10 +366,10 @@ class FieldEditor {
       fields_.show_field(field);
       switch (how) {
         case Leave::kEscape:
-          restore_entry_value();
+          return_to_entry_value();
           return how;
         case Leave::kUndo:
-          restore_entry_value();
+          return_to_entry_value();
           continue;
         default:
           if (field.valid && !field.valid()) continue;
@@ -380,7 +380,7 @@ class FieldEditor {
 
   EntryFields& fields_;
   Screen& screen_;
-  Keyboard& keyboard_;
+  TypeAhead& type_ahead_;
   Field* field_ = nullptr;
   std::variant<double, std::string> entry_;
   std::string buf_;
@@ -390,7 +390,7 @@ class FieldEditor {
 };
 
 void EntryFields::edit_fields() {
-  FieldEditor(*this, screen_, keyboard_).run();
+  FieldEditor(*this, screen_, type_ahead_).run();
 }
 
 }  // namespace ira::console

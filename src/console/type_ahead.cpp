@@ -1,5 +1,5 @@
-// The keyboard: the type-ahead buffer, the key wait and the last key.
-#include "console/keyboard.h"
+// The type-ahead buffer: collecting keys, the key wait and the last key.
+#include "console/type_ahead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,26 +10,26 @@
 
 namespace ira::console {
 
-Keyboard::Keyboard(platform::Keyboard& keyboard, platform::Clock& clock, Presenter& presenter)
+TypeAhead::TypeAhead(platform::Keyboard& keyboard, platform::Clock& clock, Presenter& presenter)
     : keyboard_(keyboard), clock_(clock), presenter_(presenter) {}
 
-void Keyboard::poll() {
+void TypeAhead::poll() {
   // A full buffer takes nothing more: the keys wait at the keyboard, in order,
   // instead of being lost.
-  while (static_cast<int>(typeahead_.size()) < capacity_) {
+  while (static_cast<int>(keys_.size()) < capacity_) {
     const std::optional<int> key = keyboard_.next_key(clock_.now_cs());
     if (!key) break;
-    typeahead_.push_back(*key);
+    keys_.push_back(*key);
   }
 }
 
-void Keyboard::set_typeahead_capacity(int n) {
+void TypeAhead::set_capacity(int n) {
   poll();
-  typeahead_.clear();
+  keys_.clear();
   capacity_ = std::max(0, n);
 }
 
-int Keyboard::INKEY(double seconds) {
+int TypeAhead::INKEY(double seconds) {
   presenter_.finish_pause();
   std::optional<std::int64_t> deadline;
   if (seconds > 0) {
@@ -38,9 +38,9 @@ int Keyboard::INKEY(double seconds) {
     if (cs > 0) deadline = clock_.now_cs() + static_cast<std::int64_t>(cs);
   }
   poll();
-  if (!typeahead_.empty()) {
-    last_key_ = typeahead_.front();
-    typeahead_.pop_front();
+  if (!keys_.empty()) {
+    last_key_ = keys_.front();
+    keys_.pop_front();
     return last_key_;
   }
   presenter_.present();

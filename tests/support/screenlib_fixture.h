@@ -14,7 +14,9 @@
 #include "screen_rows.h"
 #include "screenlib/library.h"
 
-// Helpers shared by the screen library's tests.
+// Helpers shared by the screen library's tests, for the suites that link the
+// screen library and the virtual platform: value makers, a scribbled screen, a log
+// of cell writes and pauses, and a console with the library on it.
 namespace ira::screenlib::testing {
 
 inline console::Value num(double n) {

@@ -9,7 +9,8 @@ list(APPEND PLATFORM_TEST_SOURCES
   terminal/terminal_idle_test.cpp
   terminal/terminal_frames_test.cpp
   terminal/terminal_lifetime_test.cpp
-  terminal/terminfo_keys_test.cpp)
+  terminal/terminfo_keys_test.cpp
+  terminal/terminfo_test.cpp)
 list(APPEND PLATFORM_TEST_LIBS ira_platform_terminal)
 
 # The renderer replayed by a terminal emulator (libvterm), with the calculator's own

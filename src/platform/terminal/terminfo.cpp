@@ -4,6 +4,9 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cctype>
+#include <cstring>
+
 namespace ira::platform::terminal {
 namespace {
 
@@ -29,6 +32,63 @@ std::string strip_padding(const char* capability) {
     out += *p;
   }
   return out;
+}
+
+namespace {
+
+// What follows a % at `at`: where its last character is, and whether it reads
+// a string parameter or asks for a field too wide.
+struct Directive {
+  std::size_t last = 0;
+  bool fits = true;
+};
+
+// A printf conversion: flags (+ and - only after a colon, else they are the
+// operators), width[.precision], then d, o, x, X or s.
+Directive printf_conversion(const std::string& capability, std::size_t at) {
+  std::size_t j = at;
+  const char* flags = "# ";
+  if (capability[j] == ':') {
+    ++j;
+    flags = "-+# ";
+  }
+  while (j < capability.size() && std::strchr(flags, capability[j]) != nullptr) ++j;
+  std::size_t digits = 0;
+  while (j < capability.size() &&
+         (std::isdigit(static_cast<unsigned char>(capability[j])) != 0 || capability[j] == '.')) {
+    ++j;
+    if (++digits > 3) return {j, false};  // a field of a thousand columns or more
+  }
+  if (j >= capability.size()) return {at, true};
+  if (capability[j] == 's') return {j, false};
+  return {std::strchr("doxX", capability[j]) != nullptr ? j : at, true};
+}
+
+Directive directive(const std::string& capability, std::size_t at) {
+  switch (capability[at]) {
+    case '\'':  // %'c': a character constant
+      return {at + 2, true};
+    case '{':  // %{nn}: a number constant
+      return {capability.find('}', at) == std::string::npos ? capability.size()
+                                                            : capability.find('}', at),
+              true};
+    case 'l':  // the length of a string parameter
+      return {at, false};
+    default:
+      return printf_conversion(capability, at);
+  }
+}
+
+}  // namespace
+
+bool formats_numbers(const std::string& capability) {
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] != '%' || i + 1 >= capability.size()) continue;
+    const Directive d = directive(capability, i + 1);
+    if (!d.fits) return false;
+    i = d.last;
+  }
+  return true;
 }
 
 std::unique_ptr<Terminfo> Terminfo::load(const char* term_name, int fd, int* error) {
@@ -63,7 +123,9 @@ const char* Terminfo::raw(const char* name) const {
 }
 
 std::string Terminfo::text(const char* name) const {
-  return strip_padding(raw(name));
+  std::string value = strip_padding(raw(name));
+  if (value.size() > kMaxCapability) value.clear();
+  return value;
 }
 
 int Terminfo::number(const char* name) const {
@@ -78,8 +140,10 @@ bool Terminfo::flag(const char* name) const {
 }
 
 std::string format_capability(const std::string& capability, int p1, int p2) {
-  if (capability.empty()) return {};
-  return strip_padding(tiparm(capability.c_str(), p1, p2));
+  if (capability.empty() || !formats_numbers(capability)) return {};
+  std::string value = strip_padding(tiparm(capability.c_str(), p1, p2));
+  if (value.size() > kMaxCapability) value.clear();
+  return value;
 }
 
 }  // namespace ira::platform::terminal

@@ -68,7 +68,8 @@ TermFacts term_facts(const Terminfo* entry, int load_error) {
   }
   facts.known = true;
   facts.hardcopy = entry->flag("hc");
-  facts.cursor_addressing = !entry->text("cup").empty();
+  // A cup that cannot be filled in with numbers, or gives nothing, cannot place it.
+  facts.cursor_addressing = !format_capability(entry->text("cup"), 1, 1).empty();
   return facts;
 }
 

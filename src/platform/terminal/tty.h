@@ -46,7 +46,7 @@ struct TermFacts {
   const char* term = nullptr;      // TERM, nullptr when unset
   bool known = false;              // a terminfo entry was found
   bool hardcopy = false;           // a printing terminal
-  bool cursor_addressing = false;  // it can move the cursor to any cell (cup)
+  bool cursor_addressing = false;  // it can move the cursor to any cell (a usable cup)
 };
 
 // What TERM's terminfo entry says about the terminal: `entry` as loaded for it,

@@ -166,9 +166,6 @@ int calculator(const std::optional<std::string>& option) {
   ira::main::Program program(console, library);
   try {
     program.run();
-    // The exit's cleared screen is what stays where there is no alternate screen
-    // to leave; on the alternate screen nobody would ever see it, so it is not sent.
-    if (terminal.keeps_last_frame()) console.presenter().present();
   } catch (const ira::console::ProgramEnd&) {
     // The user ended the program at a retry prompt.
   }

@@ -90,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, CursorShapeE2E,
                                            ShapeCase{"Sigterm", WayOut::kSigterm}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// On the alternate screen nothing is drawn on the way out: the screen is left at
-// once, so the exit sends only the restore (CAN first, the alternate screen left
-// last), not the cleared screen nobody would see.
-TEST(PtyE2E, TheExitLeavesTheAlternateScreenWithoutDrawing) {
+// The way out draws nothing: CAN first, the attributes and colours off, the
+// screen cleared with the cursor at the top left (left so where a terminal
+// ignores the alternate screen), and the alternate screen left last.
+TEST(PtyE2E, TheExitClearsTheScreenThenLeavesTheAlternateScreen) {
   PtyProgram p("xterm-256color");
   ASSERT_TRUE(p.wait_for_output("Assuming That $"));
   p.type("\r8.030");
@@ -111,8 +111,16 @@ TEST(PtyE2E, TheExitLeavesTheAlternateScreenWithoutDrawing) {
   const std::string exit = p.output().substr(seen);
   ASSERT_FALSE(exit.empty());
   EXPECT_EQ(exit.front(), '\x18') << exit.size() << " bytes before leaving";
-  EXPECT_NE(exit.find("\x1b[?1049l"), std::string::npos);
-  // Only mode changes: no erase of the screen or of a line, and no character drawn.
+  // sgr0 and op of xterm-256color, then its clear, before rmcup.
+  const std::size_t reset = exit.find("\x1b(B\x1b[m\x1b[39;49m");
+  const std::size_t clear = exit.find("\x1b[H\x1b[2J");
+  const std::size_t leave = exit.find("\x1b[?1049l");
+  ASSERT_NE(reset, std::string::npos) << exit.size() << " bytes at exit";
+  ASSERT_NE(clear, std::string::npos) << exit.size() << " bytes at exit";
+  ASSERT_NE(leave, std::string::npos) << exit.size() << " bytes at exit";
+  EXPECT_LT(reset, clear);
+  EXPECT_LT(clear, leave);
+  // Only that erase and mode changes: no other erase, and no character drawn.
   std::string drawn;
   for (std::size_t i = 0; i < exit.size(); ++i) {
     if (exit[i] == '\x1b' && i + 1 < exit.size() && exit[i + 1] == '[') {
@@ -127,7 +135,7 @@ TEST(PtyE2E, TheExitLeavesTheAlternateScreenWithoutDrawing) {
       drawn += exit[i];
     }
   }
-  EXPECT_EQ(drawn, "") << exit.size() << " bytes at exit";
+  EXPECT_EQ(drawn, "erase ") << exit.size() << " bytes at exit";
   EXPECT_LT(exit.size(), 128u);
 }
 

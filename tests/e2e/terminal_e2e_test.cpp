@@ -251,13 +251,16 @@ struct Refusal {
 };
 
 // Terminfo entries of the test's own, compiled into `dir`: a screen that cannot
-// place the cursor, and a printing terminal.
+// place the cursor, a printing terminal, and one whose cursor addressing would
+// read its numbers as addresses.
 void compile_entries(const std::filesystem::path& dir) {
   const std::filesystem::path source = dir / "entries.src";
   std::ofstream(source) << "ira-nocup|a screen without cursor addressing,\n"
                            "\tam, cols#80, lines#24, clear=\\E[H\\E[J, cr=\\r, cud1=\\n,\n"
                            "ira-paper|a printing terminal,\n"
-                           "\tam, hc, cols#132, cr=\\r, cud1=\\n, cup=\\E[%i%p1%d;%p2%dH,\n";
+                           "\tam, hc, cols#132, cr=\\r, cud1=\\n, cup=\\E[%i%p1%d;%p2%dH,\n"
+                           "ira-hostile|cursor addressing that reads numbers as addresses,\n"
+                           "\tcup=\\E[%p1%s;%p2%sH, use=xterm-256color,\n";
   run("tic -o " + quote(dir.string()) + " " + quote(source.string()));
 }
 
@@ -293,6 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Dumb", "TERM=dumb", "TERM=dumb cannot move the cursor"},
         Refusal{"NoCursorAddressing", "TERM=ira-nocup", "TERM=ira-nocup cannot move the cursor"},
         Refusal{"PrintingTerminal", "TERM=ira-paper", "TERM=ira-paper is a printing terminal"},
+        Refusal{"HostileCursorAddressing", "TERM=ira-hostile",
+                "TERM=ira-hostile cannot move the cursor"},
         Refusal{"Unset", "env -u TERM", "TERM is not set"},
         Refusal{"Empty", "TERM=", "TERM is not set"},
         Refusal{"Unknown", "TERM=no-such-terminal-xyz",
@@ -301,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "TERM=x\\e]2;PWNED\\a has no terminfo entry"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- No alternate screen: the exit leaves the cleared screen and the prompt at the top.
+// ---- No alternate screen: the exit leaves the screen cleared in the terminal's own
+// colours and the prompt at the top.
 
 struct NoAlternate {
   const char* name;
@@ -340,9 +346,10 @@ TEST_P(NoAlternateScreenE2E, ExitClearsTheScreenAndLeavesTheCursorTopLeft) {
   EXPECT_TRUE(rows[0].starts_with("ira60-exit=0")) << rows[0];
   for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_TRUE(blank(rows[r])) << r << ": " << rows[r];
   if (c.colour) {
-    // Cleared in the exit's colour: bright white on blue.
-    const auto bg = backgrounds(s.screen(true));
-    EXPECT_EQ(bg[12][40], 19) << s.row(12, true);
+    // Cleared in the terminal's own colours: no background colour anywhere.
+    for (const auto& row : shown_cells(s.screen(true))) {
+      for (const ShownCell& cell : row) EXPECT_EQ(cell.bg, -1) << cell.glyph;
+    }
   }
   EXPECT_EQ(s.format("#{cursor_flag}"), "1");
 }
@@ -353,9 +360,33 @@ INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreenE2E,
                                            NoAlternate{"Vt100", "vt100", false, 80, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An entry whose other capabilities are hostile (string parameters, fields wider
+// than the screen, a template that gives nothing): they are left unused, and the
+// worked example runs to its end.
+TEST(HostileEntryE2E, UnusableCapabilitiesAreLeftAlone) {
+  TempDir dir;
+  const std::filesystem::path source = dir.path() / "hostile.src";
+  std::ofstream(source)
+      << "ira-hostile-moves|xterm-256color with hostile capabilities,\n"
+         "\thpa=\\E[%p1%sG, vpa=%?%p1%{500}%>%t\\E[%p1%dd%;, cuf=%p1%999d%p1%999d%p1%999d,\n"
+         "\tsetab=\\E[4%p1%lm, rep=%p1%c\\E[%p2%sb, csr=\\E[%p1%s;%p2%sr, Ss=\\E[%p1%s q,\n"
+         "\tuse=xterm-256color,\n";
+  run("tic -x -o " + quote(dir.path().string()) + " " + quote(source.string()));
+  TmuxSession::Options options = printer_options("/nonexistent-dir/x");
+  options.env["TERMINFO"] = dir.path();
+  options.term = "ira-hostile-moves";
+  TmuxSession s(options);
+  ASSERT_TRUE(enter_worked_example(s)) << s.row(19);
+  EXPECT_TRUE(contains(s.row(19), "Total Value of IRA at Age 60: $ ****259,288.05")) << s.row(19);
+  s.type("e");
+  ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
+  EXPECT_EQ(s.exit_status(), 0);
+}
+
 // A terminal that ignores the alternate screen its entry offers: the program
-// cannot tell, draws nothing on the way out, and the last screen stays.
-TEST(AlternateScreenIgnoredE2E, TheLastScreenStays) {
+// cannot tell, and clears the screen anyway before leaving it, so the shell's
+// prompt comes at the top of a clear screen.
+TEST(AlternateScreenIgnoredE2E, TheScreenIsLeftClear) {
   TmuxSession::Options options = printer_options("/nonexistent-dir/x");
   options.tmux_options.push_back("alternate-screen off");
   TmuxSession s(options);
@@ -364,7 +395,8 @@ TEST(AlternateScreenIgnoredE2E, TheLastScreenStays) {
   ASSERT_TRUE(s.wait_for_exit()) << s.row(0);
   EXPECT_EQ(s.exit_status(), 0);
   const auto rows = s.screen();
-  EXPECT_TRUE(contains(rows[19], "Total Value of IRA at Age 60: $ ****259,288.05")) << rows[19];
+  EXPECT_TRUE(rows[0].starts_with("ira60-exit=0")) << rows[0];
+  for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_TRUE(blank(rows[r])) << r << ": " << rows[r];
 }
 
 // ---- Eight colours: the fields' yellow on brown, one colour there, shows as

@@ -3,6 +3,7 @@
 #include <wchar.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 
@@ -95,7 +96,7 @@ char line_key_for(const TerminalCaps& caps, char32_t glyph) {
 
 }  // namespace
 
-TerminalCaps load_caps(const Terminfo& entry) {
+TerminalCaps load_caps(const Terminfo& entry, bool utf8, const char* no_utf8_acs) {
   struct TextCap {
     const char* name;
     std::string TerminalCaps::*field;
@@ -136,6 +137,21 @@ TerminalCaps load_caps(const Terminfo& entry) {
     if (key < caps.acs.size()) caps.acs[key] = acsc[i + 1];
   }
   caps.colours = std::max(entry.number("colors"), 0);
+  // A template that does not fill in with numbers (a %s would read one as an
+  // address) or gives nothing usable is as good as absent.
+  for (std::string* templ :
+       {&caps.cup, &caps.hpa, &caps.vpa, &caps.cuf, &caps.cub, &caps.cuu, &caps.cud, &caps.ech,
+        &caps.ich, &caps.setaf, &caps.setab, &caps.rep, &caps.sync}) {
+    if (format_capability(*templ, 1, 1).empty()) templ->clear();
+  }
+  caps.utf8 = utf8;
+  const bool no_acs_asked = no_utf8_acs != nullptr && std::strtol(no_utf8_acs, nullptr, 10) != 0;
+  caps.unicode_lines = utf8 && (entry.number("U8") > 0 || no_acs_asked);
+  if (caps.unicode_lines) {
+    caps.smacs.clear();
+    caps.rmacs.clear();
+    caps.acs = {};
+  }
   return caps;
 }
 
@@ -179,6 +195,11 @@ Cell line_drawing_cell(const TerminalCaps& caps, char key, const Pen& pen) {
     cell.acs = true;
     return cell;
   }
+  if (caps.unicode_lines) {
+    for (const LineKey& line : kLineKeys) {
+      if (line.key == key) return text_cell(line.glyph, pen);
+    }
+  }
   // Without the set: the stand-ins curses libraries use.
   switch (key) {
     case 'a':
@@ -218,8 +239,9 @@ CellTable::CellTable(const TerminalCaps& caps, ColourDepth depth, bool utf8) {
 Renderer::Renderer(const TerminalCaps& caps, int rows, int cols) : caps_(caps) {
   sgr0_ends_acs_ = !caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos;
   // rep names its character; it can follow a glyph already written when its text
-  // is that character followed by a part that does not depend on it.
-  if (!caps_.rep.empty()) {
+  // is that character followed by a part that does not depend on it. Never in a
+  // UTF-8 locale, where terminals that ignore it are common.
+  if (!caps_.rep.empty() && !caps_.utf8) {
     const std::string a = format_capability(caps_.rep, 'A', 5);
     const std::string b = format_capability(caps_.rep, 'B', 5);
     rep_usable_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1);
@@ -520,20 +542,12 @@ int Renderer::erase_run(int row, const Run& run) {
 
 bool Renderer::repeat_run(int row, const Run& run) {
   const Cell want = want_[index(row, run.col)];
-  // rep repeats the glyph written just before it; where it repeats only a
-  // one-byte glyph, a line glyph goes in the line-drawing set, one byte there,
-  // at the cost of switching to the set and back.
-  if (!rep_usable_ || run.n <= 2 || !(want.length == 1 || want.key != 0 || caps_.rep_multibyte)) {
-    return false;
-  }
+  // rep repeats the glyph written just before it: only one of one byte (a line
+  // of the line-drawing set is one), as terminals repeat no other reliably.
+  if (!rep_usable_ || run.n <= 2 || want.length != 1) return false;
   const std::string& repeat = rep_suffix(run.n);
-  const std::size_t switching =
-      want.key != 0 && acs_on_ != 1 ? caps_.smacs.size() + caps_.rmacs.size() : 0;
-  const bool as_key =
-      want.length != 1 && (!caps_.rep_multibyte || (want.key != 0 && 1 + switching <= want.length));
-  const std::size_t glyph = as_key ? 1 + switching : want.length;
-  if (repeat.size() + glyph >= run.differing * want.length) return false;
-  write_cell(row, run.col, want, as_key);
+  if (repeat.size() + 1 >= run.differing) return false;
+  write_cell(row, run.col, want);
   out_ += repeat;
   mark_shown(row, run.col, run.col + run.n, want);
   // Some terminals (libvterm) take a repeat that stops just before the last

@@ -37,14 +37,22 @@ struct TerminalCaps {
   bool am = false;    // writing the last column wraps
   bool xenl = false;  // ... but only at the next character
   bool msgr = false;  // moving is safe with attributes on
-  // rep repeats the glyph before it whatever its length in bytes; the terminal
-  // sets it, false inside a multiplexer that repeats only one-byte glyphs.
-  bool rep_multibyte = false;
+  // The locale's character set is UTF-8: rep is never sent (many terminals
+  // ignore it there, or repeat only a glyph of one byte).
+  bool utf8 = false;
+  // Line drawing as Unicode glyphs, never the line-drawing set: a UTF-8 locale
+  // and an entry with U8#1 or NCURSES_NO_UTF8_ACS set (smacs, rmacs and acs are
+  // then empty).
+  bool unicode_lines = false;
   int colours = 0;
 };
 
-// Reads the capabilities of an entry; cursor_shape is left to the caller.
-TerminalCaps load_caps(const Terminfo& entry);
+// Reads the capabilities of an entry for a locale whose character set is UTF-8
+// or not, with the value of NCURSES_NO_UTF8_ACS (nullptr: unset; a number other
+// than 0 asks for Unicode line drawing). A parameterised capability that cannot
+// be filled in with numbers, or formats to nothing or to more than a screen's
+// worth, is left empty. cursor_shape is left to the caller.
+TerminalCaps load_caps(const Terminfo& entry, bool utf8, const char* no_utf8_acs = nullptr);
 
 // The attributes of a cell as the renderer draws them.
 struct Pen {
@@ -62,7 +70,7 @@ Pen pen_for(const CellStyle& style);
 // One cell: a glyph of one column as UTF-8 bytes, or a key of the line-drawing
 // set (already mapped through acsc) when acs is set; and its pen. A UTF-8 glyph
 // that the terminal's line-drawing set also shows has that key too: the renderer
-// may draw it either way (in the set, one byte that rep can repeat).
+// may draw it either way (in the set it is one byte, cheaper in runs).
 struct Cell {
   std::array<char, 4> text{' ', 0, 0, 0};
   std::uint8_t length = 1;
@@ -81,7 +89,8 @@ struct Cell {
 Cell text_cell(char32_t ch, const Pen& pen);
 
 // The cell a line-drawing key (q, x, l, k, ...) is drawn as: the terminal's
-// line-drawing character where it has one, an ASCII stand-in otherwise.
+// line-drawing character where it has one, the Unicode glyph where lines are
+// drawn as Unicode, an ASCII stand-in otherwise.
 Cell line_drawing_cell(const TerminalCaps& caps, char key, const Pen& pen);
 
 // How the cell buffer's character codes and attribute bytes are drawn on one
@@ -203,7 +212,8 @@ class Renderer {
   // Erases a run of blanks with el or ech where that is shortest: the column
   // after what was erased, or -1 when it is left to be written.
   int erase_run(int row, const Run& run);
-  // Writes a run's first cell and repeats it with rep where that is shortest.
+  // Writes a run's first cell and repeats it with rep where that is allowed (a
+  // glyph of one byte outside UTF-8) and shortest.
   bool repeat_run(int row, const Run& run);
   // Writes the cells of a run that differ.
   void write_run(int row, const Run& run, int writable);

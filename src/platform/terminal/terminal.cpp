@@ -37,6 +37,14 @@ constexpr char kCtrlC = 0x03;
 // resets may.
 constexpr std::string_view kReportsOff = "\x1b[?1000;1002;1003;1005;1006;1015;1004l";
 
+// Erases the whole screen and puts the cursor at the top left: clear, or home
+// and ed, or at least home.
+std::string clear_screen(const TerminalCaps& caps) {
+  if (!caps.clear.empty()) return caps.clear;
+  const std::string home = caps.home.empty() ? format_capability(caps.cup, 0, 0) : caps.home;
+  return home + caps.ed;
+}
+
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -76,9 +84,7 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
     plan.modes = modes;
     program_modes_ = program_modes(modes);
   }
-  caps_ = load_caps(*terminfo_);
-  // tmux (TMUX) and GNU screen (STY) ignore rep after a glyph of several bytes.
-  caps_.rep_multibyte = std::getenv("TMUX") == nullptr && std::getenv("STY") == nullptr;
+  caps_ = load_caps(*terminfo_, utf8_, std::getenv("NCURSES_NO_UTF8_ACS"));
 
   const char* no_color = std::getenv("NO_COLOR");
   const bool has_colours = caps_.colours > 0 && !caps_.setaf.empty() && !caps_.setab.empty();
@@ -100,12 +106,12 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   // Showing the cursor (cnorm) may reset its shape: the renderer sets it again.
   caps_.cursor_shape = cursor_shape_;
 
-  // CAN first: it ends any escape sequence cut short by the signal.
-  const std::string rmcup = terminfo_->text("rmcup");
-  has_alternate_screen_ = !rmcup.empty();
-  plan.bytes = "\x18" + caps_.sgr0 + caps_.op + caps_.cnorm + cursor_shape_reset_ +
-               std::string(kReportsOff) + rmcup;
-  home_ = format_capability(caps_.cup, 0, 0);
+  // CAN first: it ends any escape sequence cut short by the signal. The screen
+  // is cleared in the terminal's own colours, the cursor at the top left, before
+  // the alternate screen is left: a terminal that ignores the alternate screen
+  // (or an entry without one) is then left clear, the shell's prompt at the top.
+  plan.bytes = "\x18" + caps_.sgr0 + caps_.op + clear_screen(caps_) + caps_.cnorm +
+               cursor_shape_reset_ + std::string(kReportsOff) + terminfo_->text("rmcup");
   // From here until the terminal is given back, what is written to standard
   // error waits in a file of ours.
   held_stderr_ = hold_stderr(out_fd_);
@@ -116,10 +122,10 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
   apply_modes();
   apply_size();
   renderer_ = std::make_unique<Renderer>(caps_, rows_, cols_);
-  // The alternate screen, the line-drawing set as the second character set,
-  // scrolling over the whole screen, cursor keys in their normal mode (the
-  // decoder knows both forms).
-  start_bytes_ = terminfo_->text("smcup") + terminfo_->text("enacs") +
+  // The alternate screen, the line-drawing set as the second character set
+  // (unless lines are drawn as Unicode), scrolling over the whole screen, cursor
+  // keys in their normal mode (the decoder knows both forms).
+  start_bytes_ = terminfo_->text("smcup") + (caps_.unicode_lines ? "" : terminfo_->text("enacs")) +
                  format_capability(terminfo_->text("csr"), 0, rows_ - 1) + terminfo_->text("rmkx") +
                  std::string(kReportsOff);
   take_screen();
@@ -127,11 +133,8 @@ Terminal::Terminal(Clock& clock) : clock_(clock) {
 }
 
 Terminal::~Terminal() {
-  // The last frame stays where there is no alternate screen to leave (the exit
-  // clears it first): the user's prompt then starts at the top left, not below it.
-  if (keeps_last_frame()) write_out(home_);
-  // Attributes off, cursor shown in the user's shape, normal screen, the modes
-  // found at start: the same as on every other way out.
+  // Attributes off, the screen cleared, cursor shown in the user's shape, normal
+  // screen, the modes found at start: the same as on every other way out.
   restore_terminal();
   disarm_restore();
   close_stderr_hold(held_stderr_);

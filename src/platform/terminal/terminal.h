@@ -35,7 +35,9 @@ namespace ira::platform::terminal {
 // 24 rows do while the last row shows nothing. Ctrl+C ends the program then.
 // After a stop (SIGTSTP, SIGSTOP) the modes are set again and the screen repainted.
 // Mouse and focus reports are turned off whenever the terminal is taken and given
-// back; standard error, where it is the terminal, is held meanwhile.
+// back; standard error, where it is the terminal, is held meanwhile. Every way
+// out leaves the screen cleared in the terminal's own colours, the cursor at the
+// top left, also where the alternate screen is missing or ignored.
 // It is also the clock of animation pauses: while time passes it keeps reading
 // what is typed, so that every byte is timed as it arrives (an Escape typed during
 // an animation stays an Escape instead of joining the next key).
@@ -57,9 +59,6 @@ class Terminal final : public Display, public Keyboard, public Clock {
   std::int64_t now_cs() override { return clock_.now_cs(); }
   // Lets the time pass, reading typed bytes into the decoder meanwhile.
   void idle(std::chrono::nanoseconds duration) override;
-  // True when what was drawn last stays on the terminal after the program ends:
-  // its entry has no alternate screen to leave.
-  bool keeps_last_frame() const { return !has_alternate_screen_; }
 
  private:
   void read_input();
@@ -118,11 +117,9 @@ class Terminal final : public Display, public Keyboard, public Clock {
   std::uint8_t border_ = 0;
   std::optional<std::uint8_t> shown_border_;
 
-  bool has_alternate_screen_ = false;  // the entry can enter and leave one
-  std::string start_bytes_;            // sent by take_screen()
-  std::string home_;                   // cursor to the top left
-  std::string cursor_shape_;           // underline shape, empty when unsupported
-  std::string cursor_shape_reset_;     // the terminal's own shape back
+  std::string start_bytes_;         // sent by take_screen()
+  std::string cursor_shape_;        // underline shape, empty when unsupported
+  std::string cursor_shape_reset_;  // the terminal's own shape back
 };
 
 }  // namespace ira::platform::terminal

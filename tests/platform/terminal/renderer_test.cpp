@@ -1,6 +1,7 @@
 // The renderer's choice of bytes under xterm-256color: nothing for an unchanged
-// grid, the glyph alone for a cell typed at the cursor, colours sent once, and the
-// terminal's erase and repeat where they are shorter. That the bytes draw the right
+// grid, the glyph alone for a cell typed at the cursor, colours sent once, the
+// terminal's erase and repeat where they are shorter and allowed, and line
+// drawing as the entry and locale ask. That the bytes draw the right
 // screen is checked by the emulator tests.
 #include "platform/terminal/renderer.h"
 
@@ -31,7 +32,7 @@ class RendererTest : public ::testing::Test {
   void SetUp() override {
     entry_ = Terminfo::load("xterm-256color", STDOUT_FILENO);
     ASSERT_NE(entry_, nullptr);
-    caps_ = load_caps(*entry_);
+    caps_ = load_caps(*entry_, false);
     renderer_ = std::make_unique<Renderer>(caps_, 25, 80);
     // A screen of blanks on blue, the cursor in row 5.
     for (int row = 0; row < 25; ++row) {
@@ -127,47 +128,123 @@ TEST_F(RendererTest, BlankRunsAreErasedAndGlyphRunsRepeated) {
   EXPECT_EQ(count(out, " "), 0u) << out;
 }
 
-// rep after a glyph of several bytes only where the terminal repeats it: inside
-// a multiplexer (the flag off) each such glyph is written out.
-TEST_F(RendererTest, RepFollowsAMultiByteGlyphOnlyWhereTheTerminalRepeatsIt) {
+// rep only outside UTF-8 and after a glyph of one byte (a line of the set is one),
+// where the run is long enough to gain by it; otherwise every glyph is written.
+TEST(RendererRep, OnlyOutsideUtf8AfterAGlyphOfOneByte) {
+  const auto entry = Terminfo::load("xterm-256color", STDOUT_FILENO);
+  ASSERT_NE(entry, nullptr);
+  enum class Glyph { kDash, kDoubleLine, kLineOfTheSet };
   struct Case {
-    const char* terminal;
-    bool rep_multibyte;
-    std::size_t glyphs;
+    const char* what;
+    bool utf8;
+    Glyph glyph;
+    int n;
+    bool repeated;
   };
-  int row = 7;
-  for (const Case c : {Case{"inside a multiplexer", false, 40}, Case{"elsewhere", true, 1}}) {
-    SCOPED_TRACE(c.terminal);
-    caps_.rep_multibyte = c.rep_multibyte;
-    for (int col = 0; col < 40; ++col) renderer_->put(row, col, text_cell(U'\u2550', kText));
-    renderer_->set_cursor(5, 10, true);
-    const std::string out = renderer_->render();
-    EXPECT_EQ(count(out, "\u2550"), c.glyphs) << out;
-    EXPECT_EQ(count(out, "\u2550" + format_capability(caps_.rep, 'A', 40).substr(1)),
-              c.rep_multibyte ? 1u : 0u)
+  const Case cases[] = {
+      {"40 dashes outside UTF-8", false, Glyph::kDash, 40, true},
+      {"40 lines of the set outside UTF-8", false, Glyph::kLineOfTheSet, 40, true},
+      {"40 double lines outside UTF-8 (3 bytes each)", false, Glyph::kDoubleLine, 40, false},
+      {"3 dashes outside UTF-8 (rep saves nothing)", false, Glyph::kDash, 3, false},
+      {"40 dashes in UTF-8", true, Glyph::kDash, 40, false},
+      {"40 lines of the set in UTF-8", true, Glyph::kLineOfTheSet, 40, false},
+      {"40 double lines in UTF-8", true, Glyph::kDoubleLine, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TerminalCaps caps = load_caps(*entry, c.utf8);
+    const Pen pen{7, 4, 0};
+    const Cell cell = c.glyph == Glyph::kDash         ? text_cell(U'-', pen)
+                      : c.glyph == Glyph::kDoubleLine ? text_cell(U'\u2550', pen)
+                                                      : line_drawing_cell(caps, 'q', pen);
+    Renderer renderer(caps, 25, 80);
+    renderer.render();
+    for (int col = 10; col < 10 + c.n; ++col) renderer.put(7, col, cell);
+    renderer.set_cursor(5, 10, true);
+    const std::string out = renderer.render();
+    const std::string glyph(cell.text.data(), cell.length);
+    EXPECT_EQ(count(out, glyph), c.repeated ? 1u : static_cast<std::size_t>(c.n)) << out;
+    EXPECT_EQ(count(out, format_capability(caps.rep, 'A', c.n).substr(1)), c.repeated ? 1u : 0u)
         << out;
-    ++row;
   }
 }
 
-// A single frame's line glyphs are one byte each in the line-drawing set, so its
-// runs are repeated; a lone side stays a UTF-8 glyph, cheaper than switching.
-TEST_F(RendererTest, SingleLinesUseTheLineDrawingSetWhereRepeated) {
+// In UTF-8, a single frame's line glyphs are one byte each in the line-drawing
+// set: a run of them goes there whole; a lone side stays a UTF-8 glyph, cheaper
+// than switching.
+TEST(RendererLines, SingleLinesUseTheLineDrawingSetInRuns) {
   std::setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs are shown in one column
-  const CellTable table(caps_, ColourDepth::k256, true);
-  renderer_->put(7, 10, table.cell(0xDA, 0x17));  // corner
-  for (int col = 11; col < 50; ++col) renderer_->put(7, col, table.cell(0xC4, 0x17));
-  renderer_->put(7, 50, table.cell(0xBF, 0x17));
-  renderer_->put(8, 9, table.cell('a', 0x17));    // a letter: the set is left
-  renderer_->put(8, 10, table.cell(0xB3, 0x17));  // then a side alone
-  renderer_->set_cursor(5, 10, true);
-  const std::string out = renderer_->render();
-  const std::string run =
-      caps_.smacs + "lq" + format_capability(caps_.rep, 'q', 39).substr(1) + "k";
-  EXPECT_EQ(count(out, run), 1u) << out;
-  EXPECT_EQ(count(out, caps_.smacs), 1u) << out;
+  const auto entry = Terminfo::load("xterm-256color", STDOUT_FILENO);
+  ASSERT_NE(entry, nullptr);
+  const TerminalCaps caps = load_caps(*entry, true);
+  Renderer renderer(caps, 25, 80);
+  renderer.render();
+  const CellTable table(caps, ColourDepth::k256, true);
+  renderer.put(7, 10, table.cell(0xDA, 0x17));  // corner
+  for (int col = 11; col < 50; ++col) renderer.put(7, col, table.cell(0xC4, 0x17));
+  renderer.put(7, 50, table.cell(0xBF, 0x17));
+  renderer.put(8, 9, table.cell('a', 0x17));    // a letter: the set is left
+  renderer.put(8, 10, table.cell(0xB3, 0x17));  // then a side alone
+  renderer.set_cursor(5, 10, true);
+  const std::string out = renderer.render();
+  EXPECT_EQ(count(out, caps.smacs + "l" + std::string(39, 'q') + "k"), 1u) << out;
+  EXPECT_EQ(count(out, caps.smacs), 1u) << out;
   EXPECT_EQ(count(out, "\u2500"), 0u) << out;
-  EXPECT_EQ(count(out, caps_.rmacs + "a\u2502"), 1u) << out;
+  EXPECT_EQ(count(out, caps.rmacs + "a\u2502"), 1u) << out;
+}
+
+// In a UTF-8 locale an entry with U8#1, or any entry while NCURSES_NO_UTF8_ACS is
+// a number other than 0, draws lines as Unicode and never switches to the
+// line-drawing set; elsewhere the set is used as before.
+TEST(RendererLines, UnicodeLinesWhereTheEntryOrTheUserAsks) {
+  struct Case {
+    const char* term;
+    bool utf8;
+    const char* no_utf8_acs;
+    bool unicode;
+  };
+  const Case cases[] = {
+      {"linux", true, nullptr, true},
+      {"screen", true, nullptr, true},
+      {"screen-256color", true, nullptr, true},
+      {"tmux-256color", true, nullptr, true},
+      {"putty-256color", true, nullptr, true},
+      {"linux", false, nullptr, false},
+      {"xterm-256color", true, nullptr, false},
+      {"xterm-256color", true, "1", true},
+      {"xterm-256color", true, "0", false},
+      {"xterm-256color", false, "1", false},
+      {"vt100", true, "2", true},
+  };
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.utf8 ? " in UTF-8" : " outside UTF-8") +
+                 ", NCURSES_NO_UTF8_ACS " + (c.no_utf8_acs ? c.no_utf8_acs : "unset"));
+    const auto entry = Terminfo::load(c.term, STDOUT_FILENO);
+    ASSERT_NE(entry, nullptr);
+    const TerminalCaps caps = load_caps(*entry, c.utf8, c.no_utf8_acs);
+    EXPECT_EQ(caps.unicode_lines, c.unicode);
+    const CellTable table(caps, ColourDepth::kEight, c.utf8);
+    Renderer renderer(caps, 25, 80);
+    renderer.render();
+    renderer.put(7, 10, table.cell(0xDA, 0x17));
+    for (int col = 11; col < 50; ++col) renderer.put(7, col, table.cell(0xC4, 0x17));
+    renderer.put(7, 50, table.cell(0xBF, 0x17));
+    renderer.put(8, 10, line_drawing_cell(caps, 'x', Pen{7, 4, 0}));
+    renderer.set_cursor(5, 10, true);
+    const std::string out = renderer.render();
+    const std::string smacs = entry->text("smacs");
+    ASSERT_FALSE(smacs.empty());
+    const bool switched = out.find(smacs) != std::string::npos ||
+                          out.find('\x0e') != std::string::npos ||
+                          out.find("\x1b(0") != std::string::npos;
+    EXPECT_EQ(switched, !c.unicode) << out;
+    if (c.unicode) {
+      EXPECT_EQ(count(out, "\u250c"), 1u) << out;
+      EXPECT_EQ(count(out, "\u2500"), 39u) << out;
+      EXPECT_EQ(count(out, "\u2502"), 1u) << out;
+    }
+  }
 }
 
 TEST_F(RendererTest, BlanksToTheEndOfTheScreenAreErasedAtOnce) {
@@ -207,11 +284,11 @@ TEST(RendererSync, EachUpdateIsOneSynchronizedFrame) {
   unsetenv("TERMINFO");
   std::filesystem::remove_all(dir);
   ASSERT_NE(entry, nullptr);
-  const TerminalCaps caps = load_caps(*entry);
+  const TerminalCaps caps = load_caps(*entry, true);
   // The same updates on the entry it is built on, which lacks Sync.
   const auto plain_entry = Terminfo::load("xterm-256color", STDOUT_FILENO);
   ASSERT_NE(plain_entry, nullptr);
-  const TerminalCaps plain_caps = load_caps(*plain_entry);
+  const TerminalCaps plain_caps = load_caps(*plain_entry, true);
   Renderer renderer(caps, 25, 80), plain(plain_caps, 25, 80);
 
   const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";

@@ -2,13 +2,16 @@
 // frame the emulated screen must show the grid the renderer was given, glyph and
 // colours per cell, and the cursor. Frames come from the calculator itself (run
 // on the virtual platform) and from random sequences, under several terminfo
-// entries, with UTF-8 glyphs and with the line-drawing set.
+// entries, with UTF-8 glyphs and with the line-drawing set; also on terminals
+// that ignore rep, or the line-drawing switch, where the renderer must not rely
+// on them.
 #include <unistd.h>
 #include <vterm.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -211,11 +214,47 @@ class Watcher {
   std::string fault_;
 };
 
-// libvterm's screen, fed bytes as a terminal would be.
+// What the emulated terminal leaves out of what it is sent: nothing; rep (CSI n
+// b), as many terminals do that claim to be xterm; or the line-drawing switch
+// (SO, SI and the designations ESC ( and ESC ) with their final), as a Linux
+// console or a PuTTY window in UTF-8 mode does.
+enum class Model { kFaithful, kIgnoresRep, kIgnoresLineDrawingSwitch };
+
+// The bytes such a terminal acts on. The renderer's updates end on whole
+// sequences, so each is filtered alone.
+std::string as_model_reads(const std::string& bytes, Model model) {
+  if (model == Model::kFaithful) return bytes;
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (model == Model::kIgnoresLineDrawingSwitch) {
+      if (c == '\x0e' || c == '\x0f') continue;
+      if (c == '\x1b' && i + 2 < bytes.size() && (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
+        i += 2;
+        continue;
+      }
+    } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end])) != 0) ++end;
+      if (end < bytes.size() && bytes[end] == 'b') {
+        i = end;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+// libvterm's screen, fed bytes as a terminal of the model would be.
 class Emulator {
  public:
-  Emulator(int rows, int cols, const TerminalCaps& caps)
-      : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)), watcher_(rows, cols, caps) {
+  Emulator(int rows, int cols, const TerminalCaps& caps, Model model = Model::kFaithful)
+      : rows_(rows),
+        cols_(cols),
+        model_(model),
+        vt_(vterm_new(rows, cols)),
+        watcher_(rows, cols, caps) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
@@ -231,7 +270,8 @@ class Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  void feed(const std::string& bytes) {
+  void feed(const std::string& sent) {
+    const std::string bytes = as_model_reads(sent, model_);
     vterm_input_write(vt_, bytes.data(), bytes.size());
     watcher_.feed(bytes);
   }
@@ -309,6 +349,7 @@ class Emulator {
   }
 
   int rows_, cols_;
+  Model model_;
   VTerm* vt_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
@@ -317,26 +358,43 @@ class Emulator {
   int cursor_shape_ = 0;
 };
 
-// A terminal type, the character set, and whether rep may follow a glyph of
-// several bytes (not inside a multiplexer; only xterm-256color here has rep).
+// A terminal type, the character set, NCURSES_NO_UTF8_ACS (nullptr: unset) and
+// what the terminal ignores.
 struct Variant {
   const char* term;
   bool utf8;
-  bool rep_multibyte = true;
+  const char* no_utf8_acs = nullptr;
+  Model model = Model::kFaithful;
 };
 
-void PrintTo(const Variant& v, std::ostream* os) {
-  *os << v.term << (v.utf8 ? ", UTF-8" : ", line-drawing set")
-      << (v.rep_multibyte ? "" : ", inside a multiplexer");
+const char* model_words(Model model) {
+  switch (model) {
+    case Model::kFaithful:
+      return "";
+    case Model::kIgnoresRep:
+      return "_ignoring_rep";
+    case Model::kIgnoresLineDrawingSwitch:
+      return "_ignoring_the_line_drawing_switch";
+  }
+  return "";
 }
 
-std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
-  std::string name = info.param.term;
+std::string variant_name(const Variant& v) {
+  std::string name = v.term;
   for (char& c : name) {
     if (c == '-') c = '_';
   }
-  return name + (info.param.utf8 ? "_utf8" : "_line_drawing") +
-         (info.param.rep_multibyte ? "" : "_inside_a_multiplexer");
+  return name + (v.utf8 ? "_utf8" : "_line_drawing") +
+         (v.no_utf8_acs != nullptr ? std::string("_NCURSES_NO_UTF8_ACS_") + v.no_utf8_acs : "") +
+         model_words(v.model);
+}
+
+void PrintTo(const Variant& v, std::ostream* os) {
+  *os << variant_name(v);
+}
+
+std::string variant_test_name(const ::testing::TestParamInfo<Variant>& info) {
+  return variant_name(info.param);
 }
 
 // A terminal type's capabilities, the cursor shape set as the terminal sets it,
@@ -347,8 +405,7 @@ class RendererVterm : public ::testing::TestWithParam<Variant> {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     entry_ = Terminfo::load(GetParam().term, STDOUT_FILENO);
     ASSERT_NE(entry_, nullptr) << "no terminfo entry for " << GetParam().term;
-    caps_ = load_caps(*entry_);
-    caps_.rep_multibyte = GetParam().rep_multibyte;
+    caps_ = load_caps(*entry_, GetParam().utf8, GetParam().no_utf8_acs);
     if (const std::string ss = entry_->text("Ss"); !ss.empty()) {
       caps_.cursor_shape = format_capability(ss, 3);
     }
@@ -401,7 +458,7 @@ TEST_P(RendererVterm, CalculatorFramesShowAsPresented) {
   };
   for (const Layout layout : {Layout{kRows, kCols, 0, 0}, Layout{kRows + 3, kCols + 5, 1, 2}}) {
     Renderer renderer(caps_, layout.rows, layout.cols);
-    Emulator vt(layout.rows, layout.cols, caps_);
+    Emulator vt(layout.rows, layout.cols, caps_, GetParam().model);
     vt.feed(start_);
     std::vector<Cell> want(static_cast<std::size_t>(layout.rows * layout.cols), Cell{});
     for (std::size_t f = 0; f < frames.size(); ++f) {
@@ -471,7 +528,7 @@ TEST_P(RendererVterm, RandomFramesShowAsGiven) {
     };
 
     Renderer renderer(caps_, rows, cols);
-    Emulator vt(rows, cols, caps_);
+    Emulator vt(rows, cols, caps_, GetParam().model);
     vt.feed(start_);
     std::vector<Cell> want(static_cast<std::size_t>(rows * cols), Cell{});
     auto put = [&](int row, int col, const Cell& cell) {
@@ -513,14 +570,35 @@ TEST_P(RendererVterm, RandomFramesShowAsGiven) {
 INSTANTIATE_TEST_SUITE_P(
     Terms, RendererVterm,
     ::testing::Values(Variant{"xterm-256color", true}, Variant{"xterm-256color", false},
-                      Variant{"xterm-256color", true, false}, Variant{"tmux-256color", true},
-                      Variant{"tmux-256color", false}, Variant{"screen", true},
-                      Variant{"screen", false}, Variant{"linux", true}, Variant{"linux", false},
-                      Variant{"vt100", true}, Variant{"vt100", false},
+                      Variant{"tmux-256color", true}, Variant{"tmux-256color", false},
+                      Variant{"screen", true}, Variant{"screen", false}, Variant{"linux", true},
+                      Variant{"linux", false}, Variant{"vt100", true}, Variant{"vt100", false},
                       // am without xenl; and without msgr or colours. Their line-drawing
                       // sets are the PC's own bytes, which the emulator does not show.
                       Variant{"ansi", true}, Variant{"mach-gnu", true}),
-    variant_name);
+    variant_test_name);
+
+// In a UTF-8 locale nothing relies on rep: a terminal that ignores it shows every
+// frame whole, under each entry that has rep.
+INSTANTIATE_TEST_SUITE_P(IgnoringRep, RendererVterm,
+                         ::testing::Values(Variant{"xterm-256color", true, nullptr,
+                                                   Model::kIgnoresRep},
+                                           Variant{"xterm", true, nullptr, Model::kIgnoresRep},
+                                           Variant{"ansi", true, nullptr, Model::kIgnoresRep}),
+                         variant_test_name);
+
+// In a UTF-8 locale an entry with U8#1, or any entry under NCURSES_NO_UTF8_ACS,
+// never relies on the line-drawing switch.
+INSTANTIATE_TEST_SUITE_P(
+    IgnoringTheLineDrawingSwitch, RendererVterm,
+    ::testing::Values(Variant{"linux", true, nullptr, Model::kIgnoresLineDrawingSwitch},
+                      Variant{"screen", true, nullptr, Model::kIgnoresLineDrawingSwitch},
+                      Variant{"screen-256color", true, nullptr, Model::kIgnoresLineDrawingSwitch},
+                      Variant{"tmux-256color", true, nullptr, Model::kIgnoresLineDrawingSwitch},
+                      Variant{"putty-256color", true, nullptr, Model::kIgnoresLineDrawingSwitch},
+                      Variant{"xterm-256color", true, "1", Model::kIgnoresLineDrawingSwitch},
+                      Variant{"vt100", true, "1", Model::kIgnoresLineDrawingSwitch}),
+    variant_test_name);
 
 }  // namespace
 }  // namespace ira::platform::terminal

@@ -1,12 +1,14 @@
 // Frames presented to the terminal on a real pseudo-terminal, where the console
 // names the rows it wrote: a change on the last row of a 24-row terminal is seen
-// as soon as it is made, and so is its going away again.
+// as soon as it is made, and so is its going away again; lines are sent as the
+// locale, the entry and the environment allow.
 #include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -89,35 +91,45 @@ TEST(TerminalFrames, TheLastRowIsCheckedWheneverItIsWritten) {
   testing::drain_until_exit(child);
 }
 
-// A run of double lines on a real pty: tmux (TMUX set) and GNU screen (STY set)
-// repeat only one-byte glyphs, so there each line is written out; elsewhere the
-// first is repeated with rep.
-struct Multiplexer {
+// A frame's double and single lines on a real pty, as the terminal reads the
+// locale, TERM and NCURSES_NO_UTF8_ACS: rep only outside UTF-8, the line-drawing
+// set only where the entry and the user allow it.
+struct Setting {
   const char* name;
-  const char* variable;  // set in the terminal's environment; none outside one
+  const char* term;
+  const char* locale;
+  const char* no_utf8_acs;  // nullptr: unset
+  bool rep;
+  bool line_switch;
 };
 
-void PrintTo(const Multiplexer& m, std::ostream* os) {
-  *os << m.name;
+void PrintTo(const Setting& s, std::ostream* os) {
+  *os << s.name;
 }
 
-class TerminalRep : public ::testing::TestWithParam<Multiplexer> {};
+class TerminalLines : public ::testing::TestWithParam<Setting> {};
 
-TEST_P(TerminalRep, RepFollowsADoubleLineOnlyOutsideAMultiplexer) {
-  const Multiplexer inside = GetParam();
+TEST_P(TerminalLines, RepAndTheLineDrawingSetOnlyWhereAllowed) {
+  const Setting setting = GetParam();
   const testing::PtyChild child = testing::fork_test_child_on_pty(25);
   ASSERT_GE(child.pid, 0);
   if (child.pid == 0) {
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::unsetenv("TMUX");
-    ::unsetenv("STY");
-    if (inside.variable != nullptr) ::setenv(inside.variable, "1", 1);
+    ::setenv("LC_ALL", setting.locale, 1);
+    ::setenv("TERM", setting.term, 1);
+    ::unsetenv("NCURSES_NO_UTF8_ACS");
+    if (setting.no_utf8_acs != nullptr) ::setenv("NCURSES_NO_UTF8_ACS", setting.no_utf8_acs, 1);
     posix::MonotonicClock clock;
     {
       Terminal terminal(clock);
       std::array<std::uint8_t, kCellBytes> cells{};
       for (std::size_t i = 0; i < cells.size(); i += 2) cells[i + 1] = 0x17;
-      for (std::size_t col = 10; col < 50; ++col) cells[2 * (3 * 80 + col)] = 0xCD;
+      // A double line, and a single one between its corners.
+      for (std::size_t col = 10; col < 50; ++col) {
+        cells[2 * (3 * 80 + col)] = 0xCD;
+        cells[2 * (5 * 80 + col)] = 0xC4;
+      }
+      cells[2 * (5 * 80 + 9)] = 0xDA;
+      cells[2 * (5 * 80 + 50)] = 0xBF;
       terminal.present(Frame{cells, 0, 0, false, 0, kAllRows});
       mark("<first>");
       terminal.next_key(std::nullopt);  // until the test is done
@@ -126,22 +138,36 @@ TEST_P(TerminalRep, RepFollowsADoubleLineOnlyOutsideAMultiplexer) {
   }
   PtyReader pty(child.master);
   const std::string first = pty.until("<first>");
-  std::size_t lines = 0;
-  for (std::size_t at = first.find("\u2550"); at != std::string::npos;
-       at = first.find("\u2550", at + 1)) {
-    ++lines;
+  ASSERT_FALSE(first.empty());
+  bool rep = false;  // CSI digits b
+  for (std::size_t at = first.find("\x1b["); at != std::string::npos;
+       at = first.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < first.size() && std::isdigit(static_cast<unsigned char>(first[end])) != 0) ++end;
+    if (end > at + 2 && end < first.size() && first[end] == 'b') rep = true;
   }
-  EXPECT_EQ(lines, inside.variable == nullptr ? 1u : 40u) << first;
-  EXPECT_EQ(first.find("\u2550\x1b[39b") != std::string::npos, inside.variable == nullptr) << first;
+  const bool line_switch = first.find('\x0e') != std::string::npos ||
+                           first.find("\x1b(0") != std::string::npos ||
+                           first.find("\x1b)0") != std::string::npos;
+  EXPECT_EQ(rep, setting.rep) << first;
+  EXPECT_EQ(line_switch, setting.line_switch) << first;
   ASSERT_EQ(write(child.master, "x", 1), 1);
   testing::drain_until_exit(child);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, TerminalRep,
-                         ::testing::Values(Multiplexer{"outside_a_multiplexer", nullptr},
-                                           Multiplexer{"inside_tmux", "TMUX"},
-                                           Multiplexer{"inside_GNU_screen", "STY"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TerminalLines,
+    ::testing::Values(
+        Setting{"xterm_256color_in_UTF_8", "xterm-256color", "C.UTF-8", nullptr, false, true},
+        Setting{"xterm_256color_outside_UTF_8", "xterm-256color", "C", nullptr, true, true},
+        Setting{"linux_in_UTF_8", "linux", "C.UTF-8", nullptr, false, false},
+        Setting{"linux_outside_UTF_8", "linux", "C", nullptr, false, true},
+        Setting{"screen_256color_in_UTF_8", "screen-256color", "C.UTF-8", nullptr, false, false},
+        Setting{"xterm_256color_NCURSES_NO_UTF8_ACS_1", "xterm-256color", "C.UTF-8", "1", false,
+                false},
+        Setting{"xterm_256color_NCURSES_NO_UTF8_ACS_0", "xterm-256color", "C.UTF-8", "0", false,
+                true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ira::platform::terminal

@@ -29,16 +29,16 @@ TEST(CalculatorE2E, WorkedExampleNewValuesAndExit) {
   EXPECT_TRUE(contains(rows[1], "╔══")) << rows[1];
   EXPECT_TRUE(contains(rows[14], "┌──")) << rows[14];
 
-  // Colours as the terminal shows them (256-colour palette entries nearest the PC
+  // Colours as the terminal shows them (the 256-colour palette entries of the PC
   // colours): the banner bright white on magenta, the screen white on blue, the
   // fields yellow on brown.
   const auto coloured = s.screen(true);
   std::string all;
   for (const auto& line : coloured) all += line + "\n";
-  for (const char* sgr : {"38;5;231", "48;5;127", "48;5;19", "38;5;227", "48;5;130"})
+  for (const char* sgr : {"38;5;231", "48;5;127", "48;5;19", "38;5;227", "48;5;94"})
     EXPECT_TRUE(contains(all, sgr)) << sgr;
   EXPECT_TRUE(contains(coloured[2], "48;5;127")) << coloured[2];
-  EXPECT_TRUE(contains(coloured[19], "48;5;130")) << coloured[19];
+  EXPECT_TRUE(contains(coloured[19], "48;5;94")) << coloured[19];
 
   s.type("n");
   s.keys("Enter");

@@ -45,7 +45,7 @@ TEST(ScreenshotE2E, ScriptDrawsTheRunningProgramAsAPng) {
   const std::string colours =
       run("/usr/bin/python3 -c 'import sys; from PIL import Image; "
           "c = {p for _, p in Image.open(sys.argv[1]).getcolors(100000)}; "
-          "print((0, 0, 175) in c, (175, 95, 0) in c)' " +
+          "print((0, 0, 175) in c, (135, 95, 0) in c)' " +
           quote(png));
   EXPECT_EQ(colours, "True True\n");
 }

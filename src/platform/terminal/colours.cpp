@@ -3,11 +3,20 @@
 #include <array>
 
 namespace ira::platform::terminal {
-int best_contrast_on(int pc_background) {
+StandIn best_contrast_on(int pc_background) {
   // For each PC background 0 to 7 (black, blue, green, cyan, red, magenta, brown,
-  // light grey), the PC colour of the highest contrast ratio by the colours' sRGB
-  // luminance. A table, so that no maths library is loaded for it.
-  constexpr std::array<int, 8> kBest = {7, 7, 0, 0, 7, 0, 0, 0};
+  // light grey): by the sRGB contrast ratio, every stand-in has 4.5:1 or more on
+  // xterm's palette and 3:1 or more on the Linux console's, bold brightened or
+  // not, except on magenta, where none of the eight reaches 4.5:1 on xterm's
+  // (black: 4.48). A table, so that no maths library is loaded for it.
+  constexpr std::array<StandIn, 8> kBest = {{{7, true},
+                                             {7, true},
+                                             {0, false},
+                                             {0, false},
+                                             {7, true},
+                                             {0, false},
+                                             {0, false},
+                                             {0, false}}};
   return kBest[static_cast<std::size_t>(pc_background & 7)];
 }
 
@@ -37,12 +46,18 @@ CellStyle style_for(std::uint8_t attribute, ColourDepth depth) {
       // Eight colours have no bright half: intensity shows as bold, which only
       // some terminals also brighten. A bright foreground on its own dark half
       // (yellow on brown) would fall on the background's colour and vanish: it
-      // is drawn in the colour that stands out most on that background instead.
-      // A foreground equal to its background is invisible on the PC as well
-      // and stays so.
-      style.fg = pc_to_ansi(fg == (bg | 8) ? best_contrast_on(bg) : fg & 7);
+      // is drawn in the colour that stands out most on that background instead,
+      // without bold where bold would take that away. A foreground equal to its
+      // background is invisible on the PC as well and stays so.
       style.bg = pc_to_ansi(bg);
-      style.bold = (fg & 8) != 0;
+      if (fg == (bg | 8)) {
+        const StandIn stand_in = best_contrast_on(bg);
+        style.fg = pc_to_ansi(stand_in.pc_colour);
+        style.bold = stand_in.bold;
+      } else {
+        style.fg = pc_to_ansi(fg & 7);
+        style.bold = (fg & 8) != 0;
+      }
       break;
     case ColourDepth::kMonochrome:
       // The monochrome adapter's rule, applied to every byte: foreground and

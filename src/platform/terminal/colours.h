@@ -59,10 +59,13 @@ constexpr int nearest_palette_entry(std::uint32_t rgb) {
   return best;
 }
 
-// The 256-colour palette entry for each PC colour number.
+// The 256-colour palette entry for each PC colour number. Brown is the darker
+// 94 (#875F00) instead of the nearest, 130 (#AF5F00): that one is lighter than the
+// PC's brown and leaves yellow on it, the entry fields, below 4.5:1.
 inline constexpr std::array<int, 16> kVgaPalette256 = [] {
   std::array<int, 16> entries{};
   for (int i = 0; i < 16; ++i) entries[i] = nearest_palette_entry(kVgaColours[i]);
+  entries[6] = 94;
   return entries;
 }();
 
@@ -72,9 +75,26 @@ constexpr int pc_to_ansi(int pc) {
   return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2);
 }
 
-// The PC colour 0 to 7 with the highest contrast (by the colours' luminance) on
-// the PC background colour 0 to 7.
-int best_contrast_on(int pc_background);
+// xterm's default palette and the Linux console's, 0xRRGGBB by terminal colour
+// number (0 to 7, then the bright 8 to 15 that bold may show instead).
+inline constexpr std::array<std::uint32_t, 16> kXtermColours = {
+    0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+    0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+inline constexpr std::array<std::uint32_t, 16> kLinuxConsoleColours = {
+    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+// What eight colours draw instead of a bright foreground on its own dark half.
+struct StandIn {
+  int pc_colour = 0;  // 0 to 7
+  bool bold = false;  // whether it keeps the intensity's bold
+};
+
+// The stand-in for a foreground that would fall on the PC background colour 0
+// to 7: the colour of the highest contrast on xterm's default palette and the
+// Linux console's, bold where that contrast holds whether or not the terminal
+// brightens bold (black does not: bold shows it grey).
+StandIn best_contrast_on(int pc_background);
 
 // The style of an attribute byte at the given depth.
 CellStyle style_for(std::uint8_t attribute, ColourDepth depth);

@@ -16,6 +16,11 @@
 //     key by key, interleaved between the programs;
 //   - bytes and time of the first paint of the entry screen (until output is quiet),
 //     and the peak resident memory (VmHWM) at that moment;
+//   - the first paint as bytes per painted non-blank cell (a cell showing a glyph
+//     other than a blank), beside the peers', which paint far fewer cells;
+//   - the first paint and ira60's whole worked session under several terminal types
+//     and locales (xterm-256color in C.UTF-8, screen-256color, linux, vt100, and
+//     xterm-256color in the C locale, whose character set is not UTF-8);
 //   - ira60's own figures, which no peer has: closing its printer-not-ready box after
 //     Escape (an animation of 0.2 s; the printer is a path in a missing directory, so
 //     no real printer is involved), and the bytes of the whole worked session with the
@@ -28,6 +33,11 @@
 // or batches them cannot be measured. A program, valgrind or strace that is not
 // installed leaves its column or row empty and says so.
 //
+// Every timing figure comes from at least kTimedRuns runs, the programs taking turns,
+// and is shown with its spread; a verdict is given only where the spread stays on
+// one side of the target (ira60's worst run against the best peer's best, and
+// ira60's best against the peer's worst), else the figure is "too noisy to judge".
+//
 //   pty_bench IRA60_BINARY [ROUNDS]     (a round is a digit, Left, Right, Backspace)
 #include <poll.h>
 #include <signal.h>
@@ -37,6 +47,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +75,8 @@ using std::chrono::milliseconds;
 constexpr int kRows = ira::testing::kPtyRows;  // the test kit's pseudo-terminal
 constexpr int kColumns = ira::testing::kPtyColumns;
 constexpr int kPaintRuns = 15;
+constexpr int kTimedRuns = 5;   // runs of the key figures, the programs taking turns
+constexpr int kConfigRuns = 5;  // first paints under each terminal type and locale
 constexpr int kClosings = 7;
 constexpr int kWarmUpRounds = 2;
 constexpr int kCallgrindBase = 3;    // rounds every callgrind run has
@@ -100,21 +113,30 @@ std::string find_program(const std::string& name) {
   return "";
 }
 
-// This process's environment for a child: the terminal type and a UTF-8 locale are
+// A terminal type and a locale the programs run under.
+struct Config {
+  const char* term = "xterm-256color";
+  const char* lang = "C.UTF-8";
+  bool utf8 = true;  // the locale's character set
+};
+
+// This process's environment for a child: the terminal type and the locale are
 // fixed, colour is not switched off, the peers' own colour settings are left out, and
 // `extra` is added.
-std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+std::vector<std::string> child_environment(const std::vector<std::string>& extra,
+                                           const Config& config) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.starts_with("TERM=") || v.starts_with("LANG=") || v.starts_with("LC_") ||
         v.starts_with("NO_COLOR=") || v.starts_with("LINES=") || v.starts_with("COLUMNS=") ||
-        v.starts_with("IRA60_") || v.starts_with("DIALOGRC=") || v.starts_with("NEWT_COLORS"))
+        v.starts_with("IRA60_") || v.starts_with("DIALOGRC=") || v.starts_with("NEWT_COLORS") ||
+        v.starts_with("NCURSES_") || v.starts_with("TMUX") || v.starts_with("STY="))
       continue;
     env.emplace_back(v);
   }
-  env.emplace_back("TERM=xterm-256color");
-  env.emplace_back("LANG=C.UTF-8");
+  env.emplace_back(std::string("TERM=") + config.term);
+  env.emplace_back(std::string("LANG=") + config.lang);
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
@@ -134,9 +156,9 @@ class Session {
  public:
   // Starts `path` with `argv` and `env` in an 80 x 25 pseudo-terminal.
   Session(const std::string& path, const std::vector<std::string>& argv,
-          const std::vector<std::string>& env)
+          const std::vector<std::string>& env, bool utf8)
       : vt_(vterm_new(kRows, kColumns)) {
-    vterm_set_utf8(vt_, 1);
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
     vterm_output_set_callback(vt_, &Session::to_program, this);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_enable_altscreen(screen_, 1);
@@ -245,6 +267,16 @@ class Session {
     }
     return s;
   }
+  // The cells that show a glyph other than a blank.
+  int non_blank_cells() const {
+    int n = 0;
+    for (int row = 0; row < kRows; ++row)
+      for (int col = 0; col < kColumns; ++col) {
+        const char32_t c = glyph(row, col);
+        if (c != U' ' && c != static_cast<char32_t>(-1)) ++n;
+      }
+    return n;
+  }
   // True when some row shows `text`.
   bool shows(std::string_view text) const {
     for (int row = 0; row < kRows; ++row)
@@ -322,12 +354,13 @@ struct Program {
 
   // Starts the program, or `prefix` (at `prefix_path`) running it, in a session.
   std::unique_ptr<Session> start(const std::vector<std::string>& prefix = {},
-                                 const std::string& prefix_path = "") const {
+                                 const std::string& prefix_path = "",
+                                 const Config& config = {}) const {
     std::vector<std::string> argv = prefix;
     argv.push_back(path);
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<Session>(prefix.empty() ? path : prefix_path, argv,
-                                     child_environment(env));
+                                     child_environment(env, config), config.utf8);
   }
   // Waits for the entry screen; false when it did not come.
   bool await_entry(Session& s, milliseconds quiet, milliseconds limit,
@@ -456,7 +489,8 @@ struct Figures {
   Series instructions;
   Series startup_calls, calls_per_key;
   Series paint_bytes, paint_ms;
-  Series peak_kb;  // at the first screen
+  Series paint_cells, paint_bytes_per_cell;  // non-blank cells of the first paint
+  Series peak_kb;                            // at the first screen
   // ira60's own: its box closing; the whole worked session.
   Series close_bytes, close_ms, close_frames;
   Series session_bytes;
@@ -609,6 +643,9 @@ void measure_start(const std::vector<Program>& programs, std::vector<Figures>& f
       }
       figures[i].paint_bytes.add(static_cast<double>(paint.bytes));
       figures[i].paint_ms.add(ms_between(s->started(), paint.last));
+      const int cells = s->non_blank_cells();
+      figures[i].paint_cells.add(cells);
+      if (cells > 0) figures[i].paint_bytes_per_cell.add(static_cast<double>(paint.bytes) / cells);
       add_peak(figures[i], *s);
       const Press first = press(*s, Key::kDigit, U'5', kKeyQuiet, milliseconds(2000));
       const Press second =
@@ -625,53 +662,62 @@ void measure_start(const std::vector<Program>& programs, std::vector<Figures>& f
 }
 
 // Keys, interleaved key by key between the programs: each round types a digit,
-// then Left, Right and Backspace, which deletes it again.
+// then Left, Right and Backspace, which deletes it again. `runs` runs of fresh
+// sessions share the rounds; the CPU figures are each run's median.
 void measure_keys(const std::vector<Program>& programs, std::vector<Figures>& figures, int rounds,
-                  bool cpu) {
-  std::vector<std::unique_ptr<Session>> sessions(programs.size());
-  for (std::size_t i = 0; i < programs.size(); ++i) {
-    if (programs[i].path.empty()) continue;
-    sessions[i] = programs[i].start();
-    if (!programs[i].await_entry(*sessions[i], kPaintQuiet, milliseconds(5000))) {
-      figures[i].notes.push_back("keys: the entry screen did not come");
-      figures[i].keys_failed = true;
-      sessions[i].reset();
-    }
-  }
-  for (int round = -kWarmUpRounds; round < rounds; ++round) {
-    const char32_t digit = U'1' + static_cast<char32_t>((round + kWarmUpRounds) % 9);
-    for (Key k : {Key::kDigit, Key::kLeft, Key::kRight, Key::kBackspace})
-      for (std::size_t i = 0; i < programs.size(); ++i) {
-        if (!sessions[i]) continue;
-        Figures& f = figures[i];
-        const Press r = press(*sessions[i], k, digit, kKeyQuiet, milliseconds(2000));
-        if (round < 0 && r.ok) continue;
-        ++f.keys;
-        if (!r.ok) {
-          f.keys_failed = true;
-          f.notes.push_back("a key did not take effect, no further keys measured: " + r.failure);
-          sessions[i].reset();
-          continue;
-        }
-        ++f.keys_ok;
-        const auto bytes = static_cast<double>(r.bytes);
-        switch (k) {
-          case Key::kDigit:
-          case Key::kDigitOn:
-            f.digit_bytes.add(bytes);
-            if (cpu) f.edit_cpu_us.add(r.cpu_us);
-            break;
-          case Key::kBackspace:
-            f.backspace_bytes.add(bytes);
-            if (cpu) f.edit_cpu_us.add(r.cpu_us);
-            break;
-          case Key::kLeft:
-          case Key::kRight:
-            (k == Key::kLeft ? f.left_bytes : f.right_bytes).add(bytes);
-            if (cpu) f.cursor_cpu_us.add(r.cpu_us);
-            break;
-        }
+                  bool cpu, int runs) {
+  const int per_run = std::max(1, rounds / runs);
+  for (int run = 0; run < runs; ++run) {
+    std::vector<std::unique_ptr<Session>> sessions(programs.size());
+    std::vector<Series> edit_cpu(programs.size()), cursor_cpu(programs.size());
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      if (programs[i].path.empty() || figures[i].keys_failed) continue;
+      sessions[i] = programs[i].start();
+      if (!programs[i].await_entry(*sessions[i], kPaintQuiet, milliseconds(5000))) {
+        figures[i].notes.push_back("keys: the entry screen did not come");
+        figures[i].keys_failed = true;
+        sessions[i].reset();
       }
+    }
+    for (int round = -kWarmUpRounds; round < per_run; ++round) {
+      const char32_t digit = U'1' + static_cast<char32_t>((round + kWarmUpRounds) % 9);
+      for (Key k : {Key::kDigit, Key::kLeft, Key::kRight, Key::kBackspace})
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+          if (!sessions[i]) continue;
+          Figures& f = figures[i];
+          const Press r = press(*sessions[i], k, digit, kKeyQuiet, milliseconds(2000));
+          if (round < 0 && r.ok) continue;
+          ++f.keys;
+          if (!r.ok) {
+            f.keys_failed = true;
+            f.notes.push_back("a key did not take effect, no further keys measured: " + r.failure);
+            sessions[i].reset();
+            continue;
+          }
+          ++f.keys_ok;
+          const auto bytes = static_cast<double>(r.bytes);
+          switch (k) {
+            case Key::kDigit:
+            case Key::kDigitOn:
+              f.digit_bytes.add(bytes);
+              edit_cpu[i].add(r.cpu_us);
+              break;
+            case Key::kBackspace:
+              f.backspace_bytes.add(bytes);
+              edit_cpu[i].add(r.cpu_us);
+              break;
+            case Key::kLeft:
+            case Key::kRight:
+              (k == Key::kLeft ? f.left_bytes : f.right_bytes).add(bytes);
+              cursor_cpu[i].add(r.cpu_us);
+              break;
+          }
+        }
+    }
+    for (std::size_t i = 0; i < programs.size() && cpu; ++i) {
+      if (!edit_cpu[i].empty()) figures[i].edit_cpu_us.add(edit_cpu[i].median());
+      if (!cursor_cpu[i].empty()) figures[i].cursor_cpu_us.add(cursor_cpu[i].median());
+    }
   }
 }
 
@@ -730,8 +776,8 @@ void measure_ira60_box(const Program& p, Figures& f) {
 // ira60's whole worked session, every byte from the start to the end of the program:
 // the first paint, Enter, 8.0, 30, P to the printer-not-ready box, Escape, Escape,
 // Escape, E.
-void measure_ira60_session(const Program& p, Figures& f) {
-  auto s = p.start();
+void measure_ira60_session(const Program& p, Figures& f, const Config& config = {}) {
+  auto s = p.start({}, "", config);
   std::size_t bytes = 0;
   // Reads until the output has been quiet (or the program ended); true when it ended.
   const auto settle = [&] {
@@ -769,6 +815,61 @@ void measure_ira60_session(const Program& p, Figures& f) {
     return;
   }
   f.session_bytes.add(static_cast<double>(bytes));
+}
+
+// The terminal types and locales of the bytes table; the first is the main table's.
+constexpr std::array<Config, 5> kConfigs = {{{"xterm-256color", "C.UTF-8", true},
+                                             {"screen-256color", "C.UTF-8", true},
+                                             {"linux", "C.UTF-8", true},
+                                             {"vt100", "C.UTF-8", true},
+                                             {"xterm-256color", "C", false}}};
+
+// The first paint under one terminal type and locale, per program, and ira60's
+// whole worked session there.
+struct ConfigFigures {
+  std::vector<Series> paint_bytes, paint_cells;
+  Figures session;
+};
+
+// First paints under each configuration, the programs taking turns, then ira60's
+// worked session under it.
+std::vector<ConfigFigures> measure_configs(const std::vector<Program>& programs) {
+  std::vector<ConfigFigures> out(kConfigs.size());
+  for (std::size_t c = 0; c < kConfigs.size(); ++c) {
+    ConfigFigures& figures = out[c];
+    figures.paint_bytes.resize(programs.size());
+    figures.paint_cells.resize(programs.size());
+    for (int run = 0; run < kConfigRuns; ++run)
+      for (std::size_t i = 0; i < programs.size(); ++i) {
+        const Program& p = programs[i];
+        if (p.path.empty()) continue;
+        auto s = p.start({}, "", kConfigs[c]);
+        Output paint;
+        if (!p.await_entry(*s, kPaintQuiet, milliseconds(5000), &paint)) continue;
+        figures.paint_bytes[i].add(static_cast<double>(paint.bytes));
+        figures.paint_cells[i].add(s->non_blank_cells());
+      }
+    measure_ira60_session(programs[0], figures.session, kConfigs[c]);
+  }
+  return out;
+}
+
+// The verdict on ira60's figure `own` against `peer` (the best peer's) for a target
+// of at most `factor` times the peer: met or not only where the spreads keep to one
+// side of it.
+std::string verdict_on(const Series& own, const Series& peer, double factor,
+                       const std::string& peer_name, int* not_met) {
+  char ratio[32];
+  std::snprintf(ratio, sizeof ratio, "%.2f",
+                peer.median() > 0 ? own.median() / peer.median() : 0.0);
+  const std::string of =
+      (peer.median() > 0 ? std::string(ratio) : std::string("-")) + " x " + peer_name;
+  if (own.max() <= factor * peer.min()) return "met: " + of;
+  if (own.min() > factor * peer.max()) {
+    ++*not_met;
+    return "NOT MET: " + of;
+  }
+  return "too noisy to judge: " + of;
 }
 
 std::string with_commas(long long n) {
@@ -849,11 +950,13 @@ int main(int argc, char** argv) {
           strace_startup);
     });
   timed("first paint", [&] { measure_start(programs, figures); });
-  timed("keys", [&] { measure_keys(programs, figures, rounds, have_schedstat); });
+  timed("keys", [&] { measure_keys(programs, figures, rounds, have_schedstat, kTimedRuns); });
   timed("box", [&] { measure_ira60_box(programs[0], figures[0]); });
   timed("session", [&] {
     for (int run = 0; run < 3; ++run) measure_ira60_session(programs[0], figures[0]);
   });
+  std::vector<ConfigFigures> configs;
+  timed("terminal types", [&] { configs = measure_configs(programs); });
 
   // The table: one row per figure, min / median / max per program. A figure the
   // peers have is judged by ira60's median over the lowest median among the peers.
@@ -877,6 +980,7 @@ int main(int argc, char** argv) {
       {"CPU us per key (digit, BS)", &Figures::edit_cpu_us, 1, 0.8},
       {"CPU us per cursor key (Left, Right)", &Figures::cursor_cpu_us, 1, 1.0},
       {"first paint: bytes", &Figures::paint_bytes, 0, 0.8},
+      {"first paint: bytes per non-blank cell", &Figures::paint_bytes_per_cell, 2, 1.0},
       {"first paint: ms", &Figures::paint_ms, 2, 1.0},
       {"peak memory at the first screen, kB", &Figures::peak_kb, 0, 0.9},
   };
@@ -907,15 +1011,8 @@ int main(int argc, char** argv) {
     const Series& own = ira.*r.series;
     std::string verdict = "no figure";
     if (!own.empty() && !best) verdict = "no peer figure";
-    if (!own.empty() && best) {
-      const double peer = (figures[*best].*r.series).median();
-      const bool met = own.median() <= r.factor * peer;
-      char ratio[32];
-      std::snprintf(ratio, sizeof ratio, "%.2f", peer > 0 ? own.median() / peer : 0.0);
-      verdict = std::string(met ? "met" : "NOT MET") + ": " +
-                (peer > 0 ? std::string(ratio) : std::string("-")) + " x " + programs[*best].name;
-      if (!met) ++not_met;
-    }
+    if (!own.empty() && best)
+      verdict = verdict_on(own, figures[*best].*r.series, r.factor, programs[*best].name, &not_met);
     std::printf(" %s\n", verdict.c_str());
   }
   std::printf(head, "keys that took effect", "all");
@@ -926,6 +1023,59 @@ int main(int argc, char** argv) {
     std::printf(column, k.c_str());
   }
   std::printf(" %s\n", ira.keys_failed ? "NOT MET" : "met");
+  std::printf(head, "first paint: non-blank cells painted", "(for the row above)");
+  for (std::size_t i = 0; i < programs.size(); ++i)
+    std::printf(column, missing(i) ? "not installed" : cell(figures[i].paint_cells, 0).c_str());
+  std::printf("\n");
+
+  // Bytes under each terminal type and locale: the first paint beside the peers',
+  // per non-blank cell too, and ira60's whole worked session.
+  std::printf(
+      "\nbytes by terminal type and locale (medians of %d first paints each, the programs "
+      "taking turns)\n\n",
+      kConfigRuns);
+  std::printf("%-30s %-24s %-24s %-12s %s\n", "TERM, LANG", "first paint: bytes",
+              "bytes per non-blank cell", "session", "ira60's verdict");
+  std::printf("%-30s %-24s %-24s %-12s\n", "", "ira60/dialog/whiptail", "ira60/dialog/whiptail",
+              "ira60");
+  for (std::size_t c = 0; c < kConfigs.size(); ++c) {
+    const ConfigFigures& cf = configs[c];
+    std::string bytes, per_cell;
+    std::optional<double> own_per_cell;
+    bool lowest = true;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      const Series& b = cf.paint_bytes[i];
+      const Series& n = cf.paint_cells[i];
+      if (i > 0) {
+        bytes += " / ";
+        per_cell += " / ";
+      }
+      if (b.empty() || n.empty() || n.median() <= 0) {
+        bytes += "-";
+        per_cell += "-";
+        continue;
+      }
+      const double ratio = b.median() / n.median();
+      bytes += format(b.median(), 0);
+      per_cell += format(ratio, 2);
+      if (i == 0) own_per_cell = ratio;
+      if (i > 0 && own_per_cell && ratio <= *own_per_cell) lowest = false;
+    }
+    std::string verdict =
+        own_per_cell ? (lowest ? "per cell the lowest: met" : "per cell the lowest: NOT MET")
+                     : "no figure";
+    if (own_per_cell && !lowest) ++not_met;
+    // Under xterm-256color in UTF-8 the first paint is also no larger than dialog's.
+    if (c == 0 && !cf.paint_bytes[0].empty() && !cf.paint_bytes[1].empty()) {
+      const bool small = cf.paint_bytes[0].median() <= cf.paint_bytes[1].median();
+      verdict += small ? "; bytes <= dialog's: met" : "; bytes <= dialog's: NOT MET";
+      if (!small) ++not_met;
+    }
+    const std::string name = std::string(kConfigs[c].term) + ", " + kConfigs[c].lang;
+    const Series& session = cf.session.session_bytes;
+    std::printf("%-30s %-24s %-24s %-12s %s\n", name.c_str(), bytes.c_str(), per_cell.c_str(),
+                session.empty() ? "-" : format(session.median(), 0).c_str(), verdict.c_str());
+  }
 
   // ira60's own figures: no peer has them, so none stands beside them.
   std::printf("\nira60's own figures (no peer has them)\n\n");
@@ -952,8 +1102,9 @@ int main(int argc, char** argv) {
       static_cast<long long>(kKeyQuiet.count()), kWarmUpRounds, kPaintRuns);
   std::printf(
       "CPU: the process's run time from /proc/PID/schedstat before and after each key;\n"
-      "  medians of %zu digit and Backspace keys;\n",
-      ira.edit_cpu_us.v.size());
+      "  each figure the median of one of %d runs of %d rounds, the programs taking\n"
+      "  turns key by key; min / median / max over the runs;\n",
+      kTimedRuns, std::max(1, rounds / kTimedRuns));
   std::printf(
       "instructions (user space): callgrind, %d + j x %d rounds of digit and Backspace\n"
       "  (j = 0..%d), the difference of neighbouring runs over their %d extra keys;\n",
@@ -964,7 +1115,8 @@ int main(int argc, char** argv) {
       kStraceRuns - 1, kWaitSeconds);
   std::printf(
       "first paint: %d starts, from the start of the process to the last byte before\n"
-      "  %lld ms of quiet; peak memory: VmHWM then;\n",
+      "  %lld ms of quiet; peak memory: VmHWM then; non-blank cells: those showing a\n"
+      "  glyph other than a blank on the emulated screen then;\n",
       kPaintRuns, static_cast<long long>(kPaintQuiet.count()));
   std::printf(
       "closing the printer box: first to last byte after Escape (%d times); frames:\n"
@@ -973,7 +1125,10 @@ int main(int argc, char** argv) {
   std::printf(
       "whole worked session: paint, Enter, 8.0, 30, P to the printer box, Escape,\n"
       "  Escape, Escape, E; every byte to the end of the program; at 9,600 baud with\n"
-      "  ten bits a byte.\n");
+      "  ten bits a byte;\n"
+      "verdicts: met where ira60's worst run is within the target of the best peer's\n"
+      "  best, NOT MET where its best run is outside it against the peer's worst,\n"
+      "  otherwise too noisy to judge.\n");
   std::printf("took:");
   for (const auto& [phase, seconds] : took) std::printf(" %s %.0f s;", phase, seconds);
   std::printf("\n");

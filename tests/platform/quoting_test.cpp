@@ -35,6 +35,13 @@ TEST(Quoted, ControlBytesBecomeEscapesAndTextStays) {
        "\\x9b2J\\x90"},
       {"bytes that are not UTF-8", "\xff\xc3(\xe2\x94", "\\xff\\xc3(\\xe2\\x94"},
       {"an overlong form", "\xc0\xaf", "\\xc0\\xaf"},
+      {"an overlong three-byte form", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+      {"an overlong three-byte C1 control", "\xe0\x82\x9b", "\\xe0\\x82\\x9b"},
+      {"an overlong four-byte form", "\xf0\x80\x80\xaf", "\\xf0\\x80\\x80\\xaf"},
+      {"an overlong four-byte form of a three-byte character", "\xf0\x8f\xbf\xbf",
+       "\\xf0\\x8f\\xbf\\xbf"},
+      {"the shortest three- and four-byte characters", "\xe0\xa0\x80\xf0\x90\x80\x80",
+       "\xe0\xa0\x80\xf0\x90\x80\x80"},
       {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(quoted_text(c.text), c.shown) << c.what;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -225,6 +226,8 @@ TEST_F(SpoolerScriptE2E, CheckPrinterSaysWhatTheDefaultIsAndWhyInPlainWords) {
   missing["PRINTER"] = "missing";
   std::map<std::string, std::string> far = env();
   far["CUPS_SERVER"] = "localhost:1";
+  std::map<std::string, std::string> both = missing;
+  both["LPDEST"] = "absent";
   const std::vector<Case> before = {
       {"no default", env(),
        "Printer: /dev/lp0\n" + chosen + "/dev/lp0, as " + spooler() +
@@ -234,6 +237,11 @@ TEST_F(SpoolerScriptE2E, CheckPrinterSaysWhatTheDefaultIsAndWhyInPlainWords) {
        "Printer: the spooler's default destination \"missing\", as plain text\n" + chosen +
            "the PRINTER environment variable names the destination\nStatus: not ready: the "
            "destination \"missing\" that PRINTER names does not exist (status 08h)\n",
+       1},
+      {"LPDEST names a destination that does not exist, and wins over PRINTER", both,
+       "Printer: the spooler's default destination \"absent\", as plain text\n" + chosen +
+           "the LPDEST environment variable names the destination\nStatus: not ready: the "
+           "destination \"absent\" that LPDEST names does not exist (status 08h)\n",
        1},
       {"a server that is not there, with its port", far,
        "Printer: /dev/lp0\n" + chosen + "/dev/lp0, as the spooler (localhost:1) does not answer\n",
@@ -289,6 +297,64 @@ TEST_F(SpoolerScriptE2E, PrintSubmitsOneJobOrSaysWhyTheQueueIsNotReady) {
             "queue \"Q\" is disabled (stopped)\n");
   EXPECT_EQ(jobs().size(), 1u) << "no job for the refused report";
 }
+
+TEST_F(SpoolerScriptE2E, PrintToASpoolerFrozenInMidUploadFailsAndCancelsTheJob) {
+  // The upload's connection is held once the report's table is on its way.
+  testing::SpoolerProxy proxy(server_->socket_path(), "Was invested");
+  std::map<std::string, std::string> through = env();
+  through["CUPS_SERVER"] = proxy.socket_path();
+  const ProgramResult r =
+      run_program(IRA60_BINARY,
+                  {"--rate", "8.0", "--age", "30", "--print", "--printer", "cups-raw:Q"}, through);
+  EXPECT_TRUE(proxy.held());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "ira60: the report could not be printed (the spooler queue \"Q\", the bytes "
+            "unchanged): the spooler (" +
+                proxy.socket_path() + ") did not answer the upload of the job within 5 s\n");
+  proxy.release();
+  const auto pending = server_->client("lpstat", {"-W", "not-completed", "-o", kQueue});
+  EXPECT_EQ(pending.output, "") << "the job was left in the queue";
+  EXPECT_EQ(jobs().size(), 1u) << "the job was made, then cancelled";
+  EXPECT_TRUE(sink_.wait_for(1, 1s).empty()) << "nothing of the report was printed";
+}
+
+// A spooler whose answers never end, as fast as they are read or a line at a time.
+struct Endless {
+  const char* name;
+  std::chrono::milliseconds interval;
+  std::string printer;
+};
+
+void PrintTo(const Endless& e, std::ostream* out) {
+  *out << e.name;
+}
+
+class SpoolerEndlessE2E : public ::testing::TestWithParam<Endless> {};
+
+TEST_P(SpoolerEndlessE2E, CheckPrinterIsOverWithinTwoSeconds) {
+  const Endless& c = GetParam();
+  testing::EndlessSpooler spooler(c.interval);
+  TempDir home;
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult r =
+      run_program("timeout", {"30", IRA60_BINARY, "--check-printer", "--printer", c.printer},
+                  {{"CUPS_SERVER", spooler.socket_path()}, {"HOME", home.path().string()}});
+  const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+  std::cout << "--check-printer --printer '" << c.printer << "' against " << c.name << ": "
+            << took.count() << " s\n";
+  EXPECT_LT(took.count(), 2.0);
+  EXPECT_TRUE(contains(r.out, "the spooler (" + spooler.socket_path() + ") does not answer"))
+      << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spooler, SpoolerEndlessE2E,
+    ::testing::Values(Endless{"FloodingTheDefaultLookUp", std::chrono::milliseconds(0), ""},
+                      Endless{"TricklingTheDefaultLookUp", std::chrono::milliseconds(50), ""},
+                      Endless{"FloodingAQueueQuery", std::chrono::milliseconds(0), "cups-raw:Q"},
+                      Endless{"TricklingAQueueQuery", std::chrono::milliseconds(50), "cups-raw:Q"}),
+    [](const ::testing::TestParamInfo<Endless>& info) { return std::string(info.param.name); });
 
 TEST(SpoolerRefusingE2E, PrintCancelsAJobWhoseDocumentTheSpoolerRefused) {
   if (const std::string why = testing::cups_unavailable_reason(); !why.empty()) {

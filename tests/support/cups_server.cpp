@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,14 +59,46 @@ pid_t spawn(const std::vector<std::string>& argv, int out_fd) {
   _exit(127);
 }
 
-bool socket_answers(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+sockaddr_un unix_address(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  return address;
+}
+
+// A connection to the Unix socket at `path`; -1 when there is none.
+int connect_unix(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = unix_address(path);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
   close(fd);
-  return ok;
+  return -1;
+}
+
+// A listening Unix socket at `path`, and the pipe that ends its thread.
+int listen_unix(const std::string& path, int wake[2]) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = unix_address(path);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 ||
+      listen(fd, 16) < 0 || pipe2(wake, O_CLOEXEC) < 0)
+    std::abort();
+  chmod(path.c_str(), 0777);
+  return fd;
+}
+
+void stop_thread(int wake[2], std::thread& thread, int listen_fd) {
+  const char stop = 0;
+  static_cast<void>(write(wake[1], &stop, 1));
+  thread.join();
+  close(listen_fd);
+  close(wake[0]);
+  close(wake[1]);
+}
+
+bool socket_answers(const std::string& path) {
+  const int fd = connect_unix(path);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
 }
 
 }  // namespace
@@ -270,8 +303,13 @@ void ByteSink::serve() {
   std::vector<Connection> open;
   for (;;) {
     std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    if (frozen_) {
+      // Frozen: nothing is taken or read; only the end is looked for.
+      if (poll(fds.data(), 1, 20) > 0) break;
+      continue;
+    }
     for (const Connection& c : open) fds.push_back({c.fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0) continue;
+    if (poll(fds.data(), fds.size(), 20) < 0) continue;
     if (fds[0].revents != 0) break;
     if (fds[1].revents != 0) {
       const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -296,6 +334,139 @@ void ByteSink::serve() {
     std::erase_if(open, [](const Connection& c) { return c.fd < 0; });
   }
   for (const Connection& c : open) close(c.fd);
+}
+
+SpoolerProxy::SpoolerProxy(std::string target, std::string marker, std::function<void()> on_hold)
+    : socket_path_(dir_ / "proxy.sock"),
+      target_(std::move(target)),
+      marker_(std::move(marker)),
+      on_hold_(std::move(on_hold)) {
+  chmod(dir_.path().c_str(), 0755);
+  listen_fd_ = listen_unix(socket_path_, wake_);
+  thread_ = std::thread([this] { serve(); });
+}
+
+SpoolerProxy::~SpoolerProxy() {
+  stop_thread(wake_, thread_, listen_fd_);
+}
+
+void SpoolerProxy::serve() {
+  struct Pair {
+    int client;
+    int server;
+    bool held = false;
+    std::string tail;     // the end of what the client sent, for a marker across reads
+    std::string pending;  // what the client sent while held, for release()
+  };
+  std::vector<Pair> pairs;
+  const auto close_pair = [](Pair& p) {
+    close(p.client);
+    close(p.server);
+    p.client = p.server = -1;
+  };
+  for (;;) {
+    std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    for (const Pair& p : pairs) {
+      // A held connection is not even read: its client waits as for a frozen server.
+      const short events = p.held && !released_ ? 0 : POLLIN;
+      fds.push_back({p.client, events, 0});
+      fds.push_back({p.server, events, 0});
+    }
+    if (poll(fds.data(), fds.size(), 20) < 0) continue;
+    if (fds[0].revents != 0) break;
+    const std::size_t polled = pairs.size();  // a connection taken now is read next time
+    if (fds[1].revents != 0) {
+      const int client = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int server = client >= 0 ? connect_unix(target_) : -1;
+      if (server >= 0)
+        pairs.push_back({client, server, false, {}, {}});
+      else if (client >= 0)
+        close(client);
+    }
+    for (std::size_t i = 0; i < polled; ++i) {
+      Pair& p = pairs[i];
+      if (p.held && released_ && !p.pending.empty()) {
+        static_cast<void>(send(p.server, p.pending.data(), p.pending.size(), MSG_NOSIGNAL));
+        p.pending.clear();
+      }
+      for (const bool from_client : {true, false}) {
+        if (p.client < 0 || (p.held && !released_)) break;
+        if (fds[2 + 2 * i + (from_client ? 0 : 1)].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(from_client ? p.client : p.server, buffer, sizeof buffer);
+        if (n <= 0) {
+          close_pair(p);
+          break;
+        }
+        const std::string chunk(buffer, static_cast<std::size_t>(n));
+        if (from_client && !held_ && !marker_.empty()) {
+          p.tail += chunk;
+          if (p.tail.find(marker_) != std::string::npos) {
+            p.held = true;
+            held_ = true;
+            if (on_hold_) on_hold_();
+          }
+          p.tail.erase(0, p.tail.size() > marker_.size() ? p.tail.size() - marker_.size() : 0);
+        }
+        if (p.held && !released_) {
+          p.pending += chunk;  // the piece with the marker waits too
+          continue;
+        }
+        static_cast<void>(
+            send(from_client ? p.server : p.client, chunk.data(), chunk.size(), MSG_NOSIGNAL));
+      }
+    }
+    std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });
+  }
+  for (Pair& p : pairs) close_pair(p);
+}
+
+EndlessSpooler::EndlessSpooler(std::chrono::milliseconds interval)
+    : socket_path_(dir_ / "endless.sock"), interval_(interval) {
+  chmod(dir_.path().c_str(), 0755);
+  listen_fd_ = listen_unix(socket_path_, wake_);
+  thread_ = std::thread([this] { serve(); });
+}
+
+EndlessSpooler::~EndlessSpooler() {
+  stop_thread(wake_, thread_, listen_fd_);
+}
+
+void EndlessSpooler::serve() {
+  std::vector<int> open;  // connections being answered
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n";
+  const std::string line = "X-Endless: " + std::string(60, 'x') + "\r\n";
+  const int timeout = static_cast<int>(std::max<std::chrono::milliseconds>(interval_, 1ms).count());
+  for (;;) {
+    std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    for (const int fd : open) fds.push_back({fd, static_cast<short>(POLLIN | POLLOUT), 0});
+    if (poll(fds.data(), fds.size(), timeout) < 0) continue;
+    if (fds[0].revents != 0) break;
+    const std::size_t polled = open.size();  // a connection taken now is answered next time
+    if (fds[1].revents != 0) {
+      const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        static_cast<void>(send(fd, head.data(), head.size(), MSG_NOSIGNAL));
+        open.push_back(fd);
+      }
+    }
+    for (std::size_t i = 0; i < polled; ++i) {
+      const short got = fds[2 + i].revents;
+      char buffer[4096];
+      // The request is read and forgotten; a client that has gone is let go.
+      const bool gone = (got & (POLLERR | POLLHUP)) != 0 ||
+                        ((got & POLLIN) != 0 && read(open[i], buffer, sizeof buffer) == 0);
+      if (gone) {
+        close(open[i]);
+        open[i] = -1;
+      } else if ((got & POLLOUT) != 0) {
+        static_cast<void>(send(open[i], line.data(), line.size(), MSG_NOSIGNAL));
+      }
+    }
+    std::erase_if(open, [](int fd) { return fd < 0; });
+    if (interval_ > 0ms) std::this_thread::sleep_for(interval_);
+  }
+  for (const int fd : open) close(fd);
 }
 
 }  // namespace ira::testing

@@ -2,8 +2,10 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,16 +90,77 @@ class ByteSink {
   // The data of the finished connections, once there are `count` of them or
   // `limit` has passed.
   std::vector<std::string> wait_for(std::size_t count, std::chrono::milliseconds limit = 20s);
+  // Stops and resumes taking connections and reading them: a printer that hangs,
+  // which keeps the queue printing its job.
+  void freeze() { frozen_ = true; }
+  void thaw() { frozen_ = false; }
 
  private:
   void serve();
 
+  std::atomic<bool> frozen_ = false;
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
   int port_ = 0;
   std::mutex mutex_;
   std::condition_variable finished_changed_;
   std::vector<std::string> finished_;
+  std::thread thread_;
+};
+
+// A go-between on a Unix socket of its own that passes every connection on to
+// a spooler's socket, and holds the first connection whose request carries
+// `marker` from that point on: to its client the spooler is frozen in mid-upload, while
+// other connections go through. `on_hold` runs when it holds one.
+class SpoolerProxy {
+ public:
+  SpoolerProxy(std::string target, std::string marker, std::function<void()> on_hold = {});
+  ~SpoolerProxy();
+  SpoolerProxy(const SpoolerProxy&) = delete;
+  SpoolerProxy& operator=(const SpoolerProxy&) = delete;
+
+  // The proxy's socket, for CUPS_SERVER.
+  const std::string& socket_path() const { return socket_path_; }
+  // Whether a connection was held.
+  bool held() const { return held_; }
+  // Passes on what it held, and everything after, as if the spooler thawed.
+  void release() { released_ = true; }
+
+ private:
+  void serve();
+
+  TempDir dir_;
+  std::string socket_path_;
+  std::string target_;
+  std::string marker_;
+  std::function<void()> on_hold_;
+  std::atomic<bool> held_ = false;
+  std::atomic<bool> released_ = false;
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// A spooler on a Unix socket of its own that answers every request with an
+// answer that never ends: header lines as fast as the client takes them, or
+// one every `interval`.
+class EndlessSpooler {
+ public:
+  explicit EndlessSpooler(std::chrono::milliseconds interval);
+  ~EndlessSpooler();
+  EndlessSpooler(const EndlessSpooler&) = delete;
+  EndlessSpooler& operator=(const EndlessSpooler&) = delete;
+
+  const std::string& socket_path() const { return socket_path_; }
+
+ private:
+  void serve();
+
+  TempDir dir_;
+  std::string socket_path_;
+  std::chrono::milliseconds interval_;
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};
   std::thread thread_;
 };
 

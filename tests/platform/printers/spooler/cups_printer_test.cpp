@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Far more than a query may take (about a second); only a guard against a hang.
 constexpr auto kHangBound = 5s;
+
+bool contains_text(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -255,6 +260,57 @@ TEST_F(CupsPrinterTest, ServerThatAnswersNothingIsNotReadyWithoutHanging) {
   const std::uint8_t status = query.get();
   EXPECT_TRUE(in_time) << "the status query waited for a server that answers nothing";
   EXPECT_NE(status, 0x90);
+}
+
+TEST_F(CupsPrinterTest, SpoolerFrozenInMidUploadFailsTheJobAndTheRetryPrintsItOnce) {
+  // The whole spooler stops once the report's second half is on its way.
+  testing::SpoolerProxy proxy(server_->socket_path(), "SECOND HALF", [this] { server_->freeze(); });
+  setenv("CUPS_SERVER", proxy.socket_path().c_str(), 1);
+  cupsSetServer(nullptr);
+  const auto printer = make_printer("cups-raw:Q");
+  ASSERT_EQ(printer->status(), 0x90);
+  const std::string report = sample_report() + "SECOND HALF" + std::string(64 * 1024, 'x');
+  const auto start = SteadyClock::now();
+  EXPECT_FALSE(print(*printer, report)) << "a job the spooler did not confirm is not printed";
+  EXPECT_LT(SteadyClock::now() - start, 2 * kHangBound);
+  EXPECT_TRUE(proxy.held());
+  EXPECT_EQ(printer->not_ready_reason(),
+            "the spooler (" + proxy.socket_path() +
+                ") did not answer the upload of the job within 5 s; the job it holds could not "
+                "be cancelled yet");
+
+  server_->thaw();
+  proxy.release();
+  EXPECT_TRUE(printer->end_job()) << "the retry, once the spooler answers again";
+  const std::vector<std::string> received = sink_.wait_for(2, 3s);
+  ASSERT_EQ(received.size(), 1u) << server_->log();
+  EXPECT_TRUE(received[0] == report) << "received " << received[0].size() << " bytes";
+  EXPECT_EQ(jobs_of("Q").size(), 2u) << "the first try's job and the retry's";
+  // The spooler settles the cancelled job once the held upload has ended; a
+  // loaded machine may take a while, a job left behind never goes.
+  std::string waiting;
+  for (const auto until = SteadyClock::now() + 4 * kHangBound; SteadyClock::now() < until;) {
+    waiting = server_->client("lpstat", {"-W", "not-completed", "-o", "Q"}).output;
+    if (waiting.empty()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(waiting, "") << "the first try's job was left in the queue";
+}
+
+TEST_F(CupsPrinterTest, QueuePrintingAJobIsReady) {
+  sink_.freeze();  // the printer takes nothing: the queue goes on printing its job
+  const auto printer = make_printer("cups-raw:Q");
+  ASSERT_TRUE(print(*printer, sample_report()));
+  const auto deadline = SteadyClock::now() + 10s;
+  bool printing = false;
+  while (!printing && SteadyClock::now() < deadline) {
+    printing = contains_text(server_->client("lpstat", {"-p", "Q"}).output, "now printing");
+    if (!printing) std::this_thread::sleep_for(50ms);
+  }
+  setenv("CUPS_SERVER", server_->socket_path().c_str(), 1);
+  ASSERT_TRUE(printing) << server_->client("lpstat", {"-p", "Q"}).output;
+  EXPECT_EQ(printer->status(), 0x90) << printer->not_ready_reason();
+  sink_.thaw();
 }
 
 // A server that takes no request larger than 4 kB: a job is created, and its

@@ -18,18 +18,24 @@ namespace {
 constexpr std::string_view kReportRoutine = "IRA60";
 constexpr int kReportLine = 0;
 
-// The printer-failure prompt; returns on Y, throws ProgramEnd on N.
-void ask_retry(RetryPrompt& retry) {
-  retry.ask(kReportRoutine, kReportLine, "printer not ready");
+// The printer-failure prompt; returns on Y, throws ProgramEnd on N, after the
+// printer has taken back what it can of the job given up.
+void ask_retry(RetryPrompt& retry, platform::Printer& printer) {
+  try {
+    retry.ask(kReportRoutine, kReportLine, "printer not ready");
+  } catch (const ProgramEnd&) {
+    printer.abandon_job();
+    throw;
+  }
 }
 
 // While it waits for the printer, the channel keeps collecting keys and shows
 // the screen. The prompt is shown on the screen and leaves the routing as it
 // was, so a retry and the rest of the report go to the printer.
-PrinterChannel::Hooks channel_hooks(TypeAhead& type_ahead, Presenter& presenter,
-                                    RetryPrompt& retry) {
+PrinterChannel::Hooks channel_hooks(TypeAhead& type_ahead, Presenter& presenter, RetryPrompt& retry,
+                                    platform::Printer& printer) {
   return {[&type_ahead] { type_ahead.poll(); }, [&presenter] { presenter.present(); },
-          [&retry] { ask_retry(retry); }};
+          [&retry, &printer] { ask_retry(retry, printer); }};
 }
 
 }  // namespace
@@ -38,7 +44,8 @@ PrinterRouting::PrinterRouting(platform::Platform& platform, TypeAhead& type_ahe
                                Presenter& presenter, RetryPrompt& retry)
     : platform_(platform),
       retry_(retry),
-      channel_(platform.printer, platform.clock, channel_hooks(type_ahead, presenter, retry)) {}
+      channel_(platform.printer, platform.clock,
+               channel_hooks(type_ahead, presenter, retry, platform.printer)) {}
 
 bool PrinterRouting::ISPRINTER() {
   return platform_.printer.status() == platform::kPcReady;
@@ -56,7 +63,7 @@ void PrinterRouting::route_to_screen() {
   to_printer_ = false;
   if (!job_open_) return;
   channel_.flush();
-  while (!platform_.printer.end_job()) ask_retry(retry_);
+  while (!platform_.printer.end_job()) ask_retry(retry_, platform_.printer);
   job_open_ = false;
 }
 

@@ -82,6 +82,9 @@ class Printer {
   // Ends the job (a spooler submits it here). False when that failed; calling
   // it again retries the whole job.
   virtual bool end_job() { return true; }
+  // The user gave up the job after a failure: a printer that can takes back
+  // what the job wrote, and its reason then tells what became of it.
+  virtual void abandon_job() {}
   // Why the last status() was not ready, or why a write or end_job() since then
   // failed, in plain words; empty when all was well or the printer cannot tell.
   virtual std::string not_ready_reason() { return {}; }

@@ -1,10 +1,12 @@
 // Printing from the real binary: into a file, to a device that fails every write,
 // to a file system that fills up and to a pipe that stops taking bytes; a pipe's
-// reader sees the end of each report, a file moved away between reports, and the
-// file-size limit.
+// reader sees the end of each report, a file moved away between reports or in
+// the middle of one, and the file-size limit; copies printing into one file at
+// once, a lock held by another program, a --print given up part-way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "run_program.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
@@ -331,6 +335,147 @@ TEST(PrintingE2E, FileSizeLimitIsAPrinterFailureAndYGoesOnOnceItAllows) {
   ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s); })) << s.row(0);
   EXPECT_TRUE(read_file(report) == reference) << "every byte once, in order";
   exit_from_final_choice(s);
+}
+
+TEST(PrintingE2E, FileRotatedWhileTheFailurePromptIsUpGetsTheWholeReportAfterY) {
+  const std::string& reference = fault_free_age_zero_report();
+  ASSERT_EQ(reference.size(), 5449u);
+  TempDir dir;
+  const std::string mount_point = dir / "small";
+  const SmallFilesystem small(mount_point, "16k");
+  if (!small.mounted())
+    GTEST_SKIP() << "mounting a tmpfs was refused: " << std::strerror(small.error());
+  // The filler leaves one page, which the report fills mid-way.
+  const std::string filler = mount_point + "/filler";
+  testing::write_file(filler, std::string(3 * 4096, 'x'));
+  const std::string report = mount_point + "/report.txt";
+  TmuxSession s(printer_options(report));
+  ASSERT_TRUE(print_from_age_zero(s));
+  ASSERT_TRUE(s.wait_until([&] { return failure_prompt_shown(s); })) << s.row(0);
+
+  // A log rotation while the prompt is up, and room made.
+  std::filesystem::rename(report, mount_point + "/report.old");
+  std::filesystem::remove(filler);
+  int prompts = 0;
+  while (!final_choice_shown(s) && prompts < 3) {
+    s.type("Y");
+    ++prompts;
+    ASSERT_TRUE(s.wait_until([&] { return final_choice_shown(s) || failure_prompt_shown(s); }))
+        << s.row(0);
+  }
+  ASSERT_TRUE(final_choice_shown(s)) << s.row(0);
+  const std::string printed = read_file(report);
+  EXPECT_EQ(printed.size(), reference.size());
+  EXPECT_TRUE(printed == reference) << "the whole report, once, in the file now at the path";
+  exit_from_final_choice(s);
+}
+
+TEST(PrintingE2E, CopiesPrintingIntoOneFileAtOnceLeaveOnlyWholeReports) {
+  TempDir dir;
+  const std::string file = dir / "reports.txt";
+  // Four copies, each with its own starting age, print 25 reports each.
+  constexpr int kCopies = 4;
+  constexpr int kReports = 25;
+  std::vector<std::string> expected;
+  std::string script;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    const std::string age = std::to_string(30 + copy);
+    expected.push_back(run_program(IRA60_BINARY, {"--rate", "8.0", "--age", age, "--report"}).out);
+    script += "(for i in $(seq " + std::to_string(kReports) + "); do " + quote(IRA60_BINARY) +
+              " --rate 8.0 --age " + age + " --print --printer " + quote(file) +
+              " || echo failed; done) & ";
+  }
+  script += "wait";
+  const std::string failures = dir / "failures";
+  ASSERT_EQ(std::system(("sh -c " + quote(script) + " >" + quote(failures) + " 2>&1").c_str()), 0);
+  EXPECT_EQ(read_file(failures), "");
+
+  // Each report ends with the eject; every piece must be one of the four reports.
+  const std::string all = read_file(file);
+  std::vector<int> whole(kCopies, 0);
+  int broken = 0;
+  for (std::size_t from = 0; from < all.size();) {
+    const std::size_t end = all.find("\f\r", from);
+    const std::size_t next = end == std::string::npos ? all.size() : end + 2;
+    const std::string piece = all.substr(from, next - from);
+    const auto found = std::find(expected.begin(), expected.end(), piece);
+    if (found == expected.end())
+      ++broken;
+    else
+      ++whole[static_cast<std::size_t>(found - expected.begin())];
+    from = next;
+  }
+  EXPECT_EQ(broken, 0);
+  EXPECT_EQ(whole, std::vector<int>(kCopies, kReports));
+}
+
+TEST(PrintingE2E, LockHeldByAnotherProgramIsAPrinterThatIsNotReadyWithItsReason) {
+  TempDir dir;
+  const std::string file = dir / "report.txt";
+  testing::write_file(file, "");
+  // Another program holds the lock for as long as it likes (as flock FILE sleep 600).
+  const int holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const std::string reason = "another process holds the lock on " + file;
+  const ProgramResult check = run_program(IRA60_BINARY, {"--check-printer", "--printer", file});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_TRUE(contains(check.out, "Status: not ready: " + reason + " (status 10h)\n")) << check.out;
+
+  // Ready a moment before, then held: the print waits as long as for a stalled printer.
+  const ProgramResult printed =
+      run_program(IRA60_BINARY, {"--rate", "8.0", "--age", "30", "--print", "--printer", file});
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.err, "ira60: the printer (" + file + ") is not ready: " + reason + "\n");
+  ::close(holder);
+  EXPECT_EQ(read_file(file), "");
+}
+
+TEST(PrintingE2E, PrintThatFailsPartWayIntoAFileTakesBackWhatItWrote) {
+  TempDir dir;
+  const std::string mount_point = dir / "small";
+  const SmallFilesystem small(mount_point, "8k");
+  if (!small.mounted())
+    GTEST_SKIP() << "mounting a tmpfs was refused: " << std::strerror(small.error());
+  testing::write_file(mount_point + "/filler", std::string(4096, 'x'));
+  const std::string file = mount_point + "/report.txt";
+  testing::write_file(file, "an earlier report\f\r");
+  const ProgramResult r =
+      run_program(IRA60_BINARY, {"--rate", "8.0", "--age", "0", "--print", "--printer", file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ira60: the report could not be printed (" + file + "): writing to " + file +
+                       " failed: No space left on device; what was written of it has been taken "
+                       "back\n");
+  EXPECT_EQ(read_file(file), "an earlier report\f\r");
+}
+
+TEST(PrintingE2E, PrintIntoAFifoNobodyReadsSaysSoAfterTheStallTime) {
+  TempDir dir;
+  const std::string fifo = dir / "printer";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);  // the report does not fit
+  const ProgramResult r =
+      run_program(IRA60_BINARY, {"--rate", "8.0", "--age", "0", "--print", "--printer", fifo});
+  ::close(reader);
+  EXPECT_EQ(r.status, 1);
+  const std::string start = "ira60: the report could not be printed (" + fifo +
+                            "): nobody has read the FIFO " + fifo + " for 5 s; the ";
+  EXPECT_TRUE(r.err.starts_with(start)) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with(" bytes of the report already sent to " + fifo + " cannot be taken back\n"))
+      << r.err;
+}
+
+TEST(PrintingE2E, ReportIntoHeadEndsBySigpipeAsAFilterDoes) {
+  // The longest report does not fit the reader's pipe: the program is still
+  // writing when head has its line and leaves.
+  const ProgramResult r = run_program(IRA60_BINARY, {"--rate", "8.0", "--age", "0", "--report"}, {},
+                                      {}, {"head", "-1"});
+  EXPECT_EQ(r.signal, SIGPIPE) << "status " << r.status;
+  EXPECT_EQ(r.status, 128 + SIGPIPE);
+  EXPECT_EQ(r.out, "\r\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ class LazyPrinter final : public Printer {
   void begin_job() override { get().begin_job(); }
   PrinterWrite write(std::span<const std::uint8_t> bytes) override { return get().write(bytes); }
   bool end_job() override { return get().end_job(); }
+  void abandon_job() override { get().abandon_job(); }
   std::string not_ready_reason() override { return get().not_ready_reason(); }
 
  private:

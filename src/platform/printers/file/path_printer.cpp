@@ -5,15 +5,18 @@
 #include <linux/lp.h>
 #include <linux/major.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/pc_status.h"
@@ -52,6 +55,10 @@ std::uint8_t PathPrinter::status() {
       last_error_ = errno;
     }
     return last_status_ = kPcNoPrinter;
+  }
+  if (!sigpipe_.in_job() && locked_by_another()) {
+    failure_ = lock_reason();
+    return last_status_ = kPcSelected;  // selected, but busy
   }
   if (!lp_device_) return last_status_ = kPcReady;
   int lp_status = 0;
@@ -110,40 +117,130 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
     result.status = PrinterWrite::Status::kFailed;
     return result;
   }
+  if (sigpipe_.in_job() && !take_lock()) {
+    // Another process prints into the same file: wait for it as for a printer
+    // that takes nothing, so that the stall prompt comes after the same time.
+    failure_ = lock_reason();
+    result.status = PrinterWrite::Status::kAgain;
+    return result;
+  }
   std::optional<SigpipeGuard> own_guard;
   SigpipeGuard& guard = sigpipe_.for_write(own_guard);
   const FileSizeGuard size_guard;
   while (result.written < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + result.written, bytes.size() - result.written);
     if (n > 0) {
-      if (sigpipe_.in_job() && regular_)
-        job_bytes_.append(reinterpret_cast<const char*>(bytes.data() + result.written),
-                          static_cast<std::size_t>(n));
+      note_written(bytes.subspan(result.written, static_cast<std::size_t>(n)));
       result.written += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       result.status = PrinterWrite::Status::kAgain;
-      // The printer is waited for: a SIGPIPE sent meanwhile must not wait with it.
-      if (result.written == 0) guard.let_foreign_through();
+      if (result.written == 0) {
+        note_stall();
+        // The printer is waited for: a SIGPIPE sent meanwhile must not wait with it.
+        guard.let_foreign_through();
+      }
       return result;
     }
-    // An error, or a device that takes nothing without saying why; the next
-    // attempt opens the path afresh (a new reader, paper loaded, space freed).
+    // An error, or a device that takes nothing without saying why. The next
+    // attempt opens a pipe or device afresh (a new reader, paper loaded); a
+    // file stays open, and locked, so that the job stays one piece in it.
     last_error_ = n < 0 ? errno : EIO;
     failure_ = "writing to " + path_ + " failed: " + std::strerror(last_error_);
     if (last_error_ == EPIPE) guard.note_raised();
     guard.let_foreign_through();
-    close_fd();
+    if (!regular_ || !sigpipe_.in_job()) close_fd();
     result.status = PrinterWrite::Status::kFailed;
     return result;
   }
+  stalled_since_.reset();
   return result;
+}
+
+void PathPrinter::note_written(std::span<const std::uint8_t> bytes) {
+  stalled_since_.reset();
+  if (!sigpipe_.in_job()) return;
+  sent_in_job_ += bytes.size();
+  if (!regular_) return;
+  job_bytes_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  in_file_ += bytes.size();
+}
+
+void PathPrinter::note_stall() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!stalled_since_) stalled_since_ = now;
+  const auto seconds = std::chrono::duration<double>(now - *stalled_since_).count();
+  const std::string waited = std::to_string(std::lround(seconds)) + " s";
+  failure_ = fifo_ ? "nobody has read the FIFO " + path_ + " for " + waited
+                   : path_ + " has taken nothing for " + waited;
+}
+
+std::string PathPrinter::lock_reason() const {
+  return "another process holds the lock on " + path_;
+}
+
+bool PathPrinter::take_lock() {
+  if (locked_) return true;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+    // A file system without locks prints without one.
+    locked_ = true;
+    stalled_since_.reset();
+    if (regular_) {
+      struct stat st {};
+      file_start_ = ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+      in_file_ = 0;
+    }
+    return true;
+  }
+  if (!stalled_since_) stalled_since_ = std::chrono::steady_clock::now();
+  return false;
+}
+
+bool PathPrinter::locked_by_another() const {
+  // Another copy printing holds the lock for the moment its report takes; a lock
+  // held longer than this is held by something else.
+  constexpr auto kLockLook = std::chrono::milliseconds(1000);
+  const auto until = std::chrono::steady_clock::now() + kLockLook;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      ::flock(fd_, LOCK_UN);
+      return false;
+    }
+    if (errno != EWOULDBLOCK) return false;
+    if (std::chrono::steady_clock::now() >= until) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void PathPrinter::abandon_job() {
+  if (!sigpipe_.in_job() || sent_in_job_ == 0) return;
+  const std::string part = std::to_string(sent_in_job_) + " bytes of the report";
+  if (fd_ < 0 || !regular_ || !locked_) {
+    failure_ += "; the " + part + " already sent to " + path_ + " cannot be taken back";
+    return;
+  }
+  // Under the job's lock only a writer that takes no lock can have added to the
+  // file; then what is ours cannot be told from what is theirs.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || st.st_size != file_start_ + static_cast<off_t>(in_file_)) {
+    failure_ += "; the " + part + " already in " + path_ +
+                " stay there, as another program has written to it since";
+    return;
+  }
+  if (::ftruncate(fd_, file_start_) != 0) {
+    failure_ += "; the " + part + " already in " + path_ +
+                " stay there (it cannot be cut back: " + std::strerror(errno) + ")";
+    return;
+  }
+  failure_ += "; what was written of it has been taken back";
+  in_file_ = 0;
 }
 
 void PathPrinter::begin_job() {
   if (sigpipe_.in_job()) return;
   sigpipe_.begin_job();
+  sent_in_job_ = 0;
   job_bytes_.clear();
   job_file_.reset();
   job_file_changed_ = false;
@@ -188,6 +285,10 @@ bool PathPrinter::write_job_again() {
     failure_ = open_failure_reason();
     return false;
   }
+  if (!take_lock()) {
+    failure_ = lock_reason();
+    return false;
+  }
   const FileSizeGuard size_guard;
   std::size_t written = 0;
   while (written < job_bytes_.size()) {
@@ -199,6 +300,10 @@ bool PathPrinter::write_job_again() {
     if (n < 0 && errno == EINTR) continue;
     last_error_ = n < 0 ? errno : EIO;
     failure_ = "writing to " + path_ + " failed: " + std::strerror(last_error_);
+    // The next try writes the whole job again: what this one wrote goes.
+    if (::ftruncate(fd_, file_start_) != 0) {
+      failure_ += " (and the part written could not be taken back)";
+    }
     return false;
   }
   return job_file_at_path();
@@ -243,8 +348,10 @@ void PathPrinter::drop_if_reader_gone() {
 }
 
 void PathPrinter::close_fd() {
+  // Closing gives the lock back.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  locked_ = false;
   lp_device_ = false;
   fifo_ = false;
   regular_ = false;

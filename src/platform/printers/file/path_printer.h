@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,20 +31,27 @@ class PathPrinter final : public Printer {
 
   // 0x90 when the path is open for appending (for a parallel-port device: its
   // status turned into the PC byte), or is a missing file whose directory may be
-  // written; 0x08 when it cannot be opened. Never blocks, creates nothing.
+  // written; 0x08 when it cannot be opened, 0x10 (busy) when another process
+  // has held its lock for a second. Never blocks longer, creates nothing.
   std::uint8_t status() override;
   // Keeps SIGPIPE from the writes of the job until end_job(), so that the signal
   // mask is set once per job rather than once per write.
   void begin_job() override;
   // Appends what the path accepts now; kAgain when it would block or was
-  // interrupted, kFailed on any error, the file-size limit included (the next
-  // call opens the path again).
+  // interrupted, or while another process holds the lock on the path; kFailed on
+  // any error, the file-size limit included (the next call opens a pipe or a
+  // device again; a file stays open). The first write of a job takes an
+  // exclusive lock (flock) on the open path and holds it to the end of the job,
+  // so that reports of programs printing into one file at once never mix.
   PrinterWrite write(std::span<const std::uint8_t> bytes) override;
   // Closes the path. False when the file the job wrote is no longer the one at
   // the path (removed, renamed, replaced): the next call writes the whole job
   // again into the file now at the path. Gives the signal mask back at the end;
   // a SIGPIPE the job's writes raised is discarded.
   bool end_job() override;
+  // The job was given up after a failure: what it wrote into a file is cut off
+  // again, and the reason says so, or says why it cannot be.
+  void abandon_job() override;
   // Why the printer is not ready or its last write or job failed: the path that
   // cannot be opened and why, what the device's status lines say, the write error.
   std::string not_ready_reason() override;
@@ -70,6 +78,15 @@ class PathPrinter final : public Printer {
   bool job_file_at_path() const;
   // Writes the whole job into the file now at the path; true when all of it went.
   bool write_job_again();
+  // Takes the job's lock on the open path; false while another process holds it.
+  bool take_lock();
+  // True when another process holds the lock on the open path for a second.
+  bool locked_by_another() const;
+  std::string lock_reason() const;
+  // Counts bytes the path took in the job.
+  void note_written(std::span<const std::uint8_t> bytes);
+  // Names a printer that takes nothing, with how long it has taken nothing.
+  void note_stall();
   // Closes the path when a pipe's reader has gone, so that the next open decides.
   void drop_if_reader_gone();
   void close_fd();
@@ -80,6 +97,8 @@ class PathPrinter final : public Printer {
   bool lp_device_ = false;
   bool fifo_ = false;
   bool regular_ = false;
+  bool locked_ = false;  // the job's lock is held on fd_
+  std::optional<std::chrono::steady_clock::time_point> stalled_since_;
   int last_error_ = 0;
   JobSigpipeGuard sigpipe_;
   std::uint8_t last_status_ = 0x90;
@@ -90,6 +109,9 @@ class PathPrinter final : public Printer {
   std::string job_bytes_;
   std::optional<Identity> job_file_;
   bool job_file_changed_ = false;  // the job's writes went to more than one file
+  std::size_t sent_in_job_ = 0;    // bytes the path took in this job, of any kind
+  off_t file_start_ = 0;           // the file's length before the job wrote to fd_
+  std::size_t in_file_ = 0;        // bytes of the job written to fd_
   bool rewrite_ = false;           // end_job() found the file gone: write it all again
 };
 

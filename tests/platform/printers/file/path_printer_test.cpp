@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +146,79 @@ TEST(PathPrinter, FileSizeLimitFailsTheWriteAndTheRestGoesOnceItIsLifted) {
   EXPECT_EQ(rest.status, Status::kOk);
   EXPECT_TRUE(printer.end_job());
   EXPECT_EQ(read_file(path), report);
+}
+
+TEST(PathPrinter, LockHeldByAnotherHoldsTheJobBackAndTheJobHoldsItToItsEnd) {
+  TempDir dir;
+  const std::string path = dir / "report.txt";
+  testing::write_file(path, "");
+  const std::string reason = "another process holds the lock on " + path;
+  // Another open of the file, as another program has it: its lock is not ours.
+  const auto other_may_lock = [&] {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+  };
+  const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  PathPrinter printer(path);
+  EXPECT_EQ(printer.status(), 0x10) << "busy";
+  EXPECT_EQ(printer.not_ready_reason(), reason);
+  printer.begin_job();
+  const PrinterWrite held = printer.write(bytes_of("At Age 31\r\n"));
+  EXPECT_EQ(held.status, Status::kAgain) << "waited for as a printer that takes nothing";
+  EXPECT_EQ(held.written, 0u);
+  EXPECT_EQ(printer.not_ready_reason(), reason);
+
+  close(other);
+  EXPECT_EQ(printer.write(bytes_of("At Age 31\r\n")).status, Status::kOk);
+  EXPECT_FALSE(other_may_lock()) << "the job holds the lock between its writes";
+  EXPECT_EQ(printer.write(bytes_of("\f\r")).status, Status::kOk);
+  EXPECT_TRUE(printer.end_job());
+  EXPECT_TRUE(other_may_lock()) << "the end of the job gives the lock back";
+  EXPECT_EQ(read_file(path), "At Age 31\r\n\f\r");
+}
+
+TEST(PathPrinter, JobGivenUpAfterAFailureIsTakenBackFromTheFileWhereItCanBe) {
+  struct Case {
+    const char* what;
+    std::string theirs;  // what another program adds after the failure, without a lock
+    std::string remark;  // how the reason ends
+  };
+  const std::vector<Case> cases = {
+      {"alone in the file", "", "; what was written of it has been taken back"},
+      {"another program wrote after it", "theirs",
+       " stay there, as another program has written to it since"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "report.txt";
+    testing::write_file(path, "earlier\n");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    PathPrinter printer(path);
+    printer.begin_job();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const PrinterWrite failed = printer.write(bytes_of(std::string(3000, 'x')));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_EQ(failed.status, Status::kFailed);
+    ASSERT_EQ(failed.written, 1016u);
+    if (!c.theirs.empty()) {
+      const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_EQ(write(fd, c.theirs.data(), c.theirs.size()), static_cast<ssize_t>(c.theirs.size()));
+      close(fd);
+    }
+    printer.abandon_job();
+    const std::string reason = printer.not_ready_reason();
+    EXPECT_TRUE(reason.starts_with("writing to " + path + " failed: File too large")) << reason;
+    EXPECT_TRUE(reason.ends_with(c.remark)) << reason;
+    EXPECT_EQ(read_file(path),
+              c.theirs.empty() ? "earlier\n" : "earlier\n" + std::string(1016, 'x') + c.theirs);
+  }
 }
 
 TEST(PathPrinter, PipeReaderSeesTheEndOfEachJob) {

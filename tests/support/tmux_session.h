@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -105,11 +106,14 @@ class TmuxSession {
   // The program's exit status once it has ended (128 + the signal when one killed it).
   std::optional<int> exit_status() const {
     constexpr std::string_view kMarker = "ira60-exit=";  // printed by the pane's shell
-    for (const auto& r : screen()) {
-      const auto at = r.find(kMarker);
-      if (at != std::string::npos) return std::stoi(r.substr(at + kMarker.size()));
-    }
-    return std::nullopt;
+    // The rows joined, so that a marker wrapped at the pane's edge (after a tracer's
+    // message on the same line) is still found.
+    std::string all;
+    for (const auto& r : screen()) all += r;
+    const auto at = all.find(kMarker);
+    if (at == std::string::npos || at + kMarker.size() >= all.size()) return std::nullopt;
+    if (!std::isdigit(static_cast<unsigned char>(all[at + kMarker.size()]))) return std::nullopt;
+    return std::stoi(all.substr(at + kMarker.size()));
   }
   bool ended() const { return exit_status().has_value(); }
   // The program's process id (the child of the pane's shell), or -1.

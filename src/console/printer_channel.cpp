@@ -64,4 +64,27 @@ void PrinterChannel::hand_over(std::size_t count) {
   }
 }
 
+void PrinterChannel::end_job() {
+  std::optional<std::int64_t> working_since;
+  for (;;) {
+    const platform::JobEnd state = printer_.end_job_within(std::chrono::milliseconds(0));
+    if (state == platform::JobEnd::kDone) return;
+    if (state == platform::JobEnd::kFailed) {
+      hooks_.failed();
+      working_since.reset();
+      continue;
+    }
+    hooks_.collect_keys();
+    const std::int64_t now = clock_.now_cs();
+    if (!working_since) working_since = now;
+    if (now - *working_since >= kStallLimitCs) {
+      hooks_.failed();
+      working_since.reset();
+      continue;
+    }
+    hooks_.show();
+    clock_.idle(kRetryWait);
+  }
+}
+
 }  // namespace ira::console

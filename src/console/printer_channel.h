@@ -37,6 +37,11 @@ class PrinterChannel {
   void send_all(std::string_view bytes);
   // Hands the printer every byte still queued.
   void flush() { hand_over(queue_.size()); }
+  // Ends the printer's job. While the printer is at it the channel keeps
+  // collecting keys and showing the screen; a printer that fails to end it, or is
+  // still at it after kStallLimitCs, gets the failure prompt, and a retry goes on
+  // waiting for the same job or, once it failed, ends it again.
+  void end_job();
   // Bytes queued that the printer has not taken yet.
   std::size_t queued() const { return queue_.size(); }
 

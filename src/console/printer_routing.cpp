@@ -43,7 +43,6 @@ PrinterChannel::Hooks channel_hooks(TypeAhead& type_ahead, Presenter& presenter,
 PrinterRouting::PrinterRouting(platform::Platform& platform, TypeAhead& type_ahead,
                                Presenter& presenter, RetryPrompt& retry)
     : platform_(platform),
-      retry_(retry),
       channel_(platform.printer, platform.clock,
                channel_hooks(type_ahead, presenter, retry, platform.printer)) {}
 
@@ -63,7 +62,7 @@ void PrinterRouting::route_to_screen() {
   to_printer_ = false;
   if (!job_open_) return;
   channel_.flush();
-  while (!platform_.printer.end_job()) ask_retry(retry_, platform_.printer);
+  channel_.end_job();
   job_open_ = false;
 }
 

@@ -47,7 +47,6 @@ class PrinterRouting {
   void send_to_printer(std::string_view bytes);
 
   platform::Platform& platform_;
-  RetryPrompt& retry_;
   bool to_printer_ = false;
   bool job_open_ = false;
   int printer_row_ = 0, printer_col_ = 0;

@@ -69,6 +69,9 @@ struct PrinterWrite {
   Status status = Status::kOk;  // kAgain: try the rest later; kFailed: the printer failed
 };
 
+// How far ending a job has come.
+enum class JobEnd { kDone, kFailed, kWorking };
+
 // The first parallel printer: a status byte and a byte stream, grouped in jobs.
 class Printer {
  public:
@@ -85,6 +88,13 @@ class Printer {
   // The user gave up the job after a failure: a printer that can takes back
   // what the job wrote, and its reason then tells what became of it.
   virtual void abandon_job() {}
+  // Ends the job as end_job() does, waiting for the printer `wait` at most:
+  // kWorking while it is still at the job (calling again goes on waiting for the
+  // same job), then kDone or kFailed. A printer that ends a job at once keeps this.
+  virtual JobEnd end_job_within(std::chrono::milliseconds wait) {
+    static_cast<void>(wait);
+    return end_job() ? JobEnd::kDone : JobEnd::kFailed;
+  }
   // Why the last status() was not ready, or why a write or end_job() since then
   // failed, in plain words; empty when all was well or the printer cannot tell.
   virtual std::string not_ready_reason() { return {}; }

@@ -109,6 +109,9 @@ class LazyPrinter final : public Printer {
   PrinterWrite write(std::span<const std::uint8_t> bytes) override { return get().write(bytes); }
   bool end_job() override { return get().end_job(); }
   void abandon_job() override { get().abandon_job(); }
+  JobEnd end_job_within(std::chrono::milliseconds wait) override {
+    return get().end_job_within(wait);
+  }
   std::string not_ready_reason() override { return get().not_ready_reason(); }
 
  private:

@@ -1,5 +1,6 @@
 // The program's side of the printer interface: a Printer over a module's C
 // functions.
+#include <chrono>
 #include <string>
 
 #include "platform/printers/module/printer_abi.h"
@@ -25,6 +26,10 @@ class ModulePrinter final : public Printer {
                                    : PrinterWrite::Status::kFailed};
   }
   bool end_job() override { return ops_->end_job(printer_) != 0; }
+  JobEnd end_job_within(std::chrono::milliseconds wait) override {
+    const int result = ops_->end_job_within(printer_, static_cast<int>(wait.count()));
+    return result == 1 ? JobEnd::kDone : result == 2 ? JobEnd::kWorking : JobEnd::kFailed;
+  }
   std::string not_ready_reason() override { return text(ops_->not_ready_reason); }
   std::string note() override { return text(ops_->note); }
 

@@ -15,7 +15,7 @@ extern "C" {
 // points. The program asks it before anything else and uses a module only when it
 // tells IRA60_PRINTER_INTERFACE_VERSION: a table of operations of another shape
 // would be called wrongly.
-#define IRA60_PRINTER_INTERFACE_VERSION 3
+#define IRA60_PRINTER_INTERFACE_VERSION 4
 int ira60_interface_version();
 // Defines a module's export of the interface version, inside its extern "C" block.
 #define IRA60_EXPORT_INTERFACE_VERSION                                   \
@@ -41,6 +41,9 @@ struct ira60_printer_ops {
   // The printer's note, copied as not_ready_reason is.
   std::size_t (*note)(ira60_printer* printer, char* text, std::size_t size);
   void (*destroy)(ira60_printer* printer);
+  // Ends the job waiting `milliseconds` at most: 1 ended, 0 failed (calling again
+  // retries it), 2 still at work (calling again goes on waiting).
+  int (*end_job_within)(ira60_printer* printer, int milliseconds);
 };
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The module's side of the printer interface: C functions over a Printer made in
 // the module. No exception leaves the module.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,22 @@ int end_job(ira60_printer* printer) noexcept {
   }
 }
 
+int end_job_within(ira60_printer* printer, int milliseconds) noexcept {
+  try {
+    switch (of(printer)->end_job_within(std::chrono::milliseconds(milliseconds))) {
+      case JobEnd::kDone:
+        return 1;
+      case JobEnd::kFailed:
+        return 0;
+      case JobEnd::kWorking:
+        return 2;
+    }
+    return 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
 // Copies a text of the printer, NUL-ended and cut to `size`; the whole text's length.
 template <std::string (Printer::*text_of)()>
 std::size_t copy_text(ira60_printer* printer, char* text, std::size_t size) noexcept {
@@ -78,7 +95,8 @@ constexpr ira60_printer_ops kOps = {status,
                                     end_job,
                                     copy_text<&Printer::not_ready_reason>,
                                     copy_text<&Printer::note>,
-                                    destroy};
+                                    destroy,
+                                    end_job_within};
 
 }  // namespace
 

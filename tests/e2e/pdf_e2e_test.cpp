@@ -13,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../platform/printers/pdf/pdf_tools.h"
@@ -356,18 +357,19 @@ TEST_P(PdfKilledE2E, LeavesTheWholeOldDocument) {
   s.type("p");
   ASSERT_TRUE(s.wait_until([&] { return contains(read_text(log), std::string(c.call) + "("); }))
       << read_text(log);
-  // The program and the process printing for it, killed where they are.
+  // The program killed where it is: the process printing for it dies with it, so
+  // the delayed call never completes.
   const int tracer = s.pid();
   ASSERT_GT(tracer, 0);
   const std::string program = run_command("pgrep -P " + std::to_string(tracer)).output;
   ASSERT_FALSE(program.empty());
   const std::string printing = run_command("pgrep -P " + std::to_string(std::stoi(program))).output;
   ASSERT_FALSE(printing.empty()) << "no process printing";
-  ASSERT_EQ(::kill(std::stoi(printing), SIGKILL), 0);
   ASSERT_EQ(::kill(std::stoi(program), SIGKILL), 0);
   // strace lets them go when the delay is over.
   ASSERT_TRUE(s.wait_for_exit(std::chrono::seconds(20)));
   EXPECT_EQ(s.exit_status(), 128 + SIGKILL);
+  EXPECT_FALSE(contains(read_text(log), "= 0 (DELAYED)")) << read_text(log);
   std::filesystem::remove(log);
 
   EXPECT_EQ(read_text(pdf), old) << "the old document was not left whole";
@@ -510,6 +512,93 @@ TEST_F(PdfE2E, WriteFailureAsksToRetryAndYWritesTheWholeDocument) {
   const auto check = run_command("qpdf --check " + quote(pdf));
   EXPECT_EQ(check.exit_code, 0) << check.output;
   exit_from_final_choice(s);
+}
+
+// `--print` of the worked example's inputs to the PDF document at `pdf`, with
+// `prefix` before the program (a tracer) and standard error into the output.
+platform::printers::pdf::testing::CommandResult print_to(const std::string& pdf,
+                                                         const std::string& prefix = "") {
+  return run_command(prefix + " " + quote(IRA60_BINARY) + " --print --printer " +
+                     quote("pdf:" + pdf) + " --rate 8.0 --age 30 2>&1");
+}
+
+TEST_F(PdfE2E, ALockAnotherProcessKeepsIsNamedByPrintAndCheckPrinter) {
+  ira::testing::HangGuard guard(60);
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  const std::string held = "another process holds the lock on " + dir.path().string();
+  // flock(1) holds the directory's lock for as long as its command runs.
+  const auto lock =
+      run_command("flock " + quote(dir.path()) + " sleep 600 >/dev/null 2>&1 & echo $!");
+  const int holder = std::atoi(lock.output.c_str());
+  ASSERT_GT(holder, 0);
+  bool taken = false;
+  for (int look = 0; look < 200 && !taken; ++look) {
+    taken = run_command("flock -n " + quote(dir.path()) + " true").exit_code != 0;
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(taken) << "flock never took the lock";
+  const auto check =
+      run_command(quote(IRA60_BINARY) + " --check-printer --printer " + quote("pdf:" + pdf));
+  const auto print = print_to(pdf);
+  run_command("pkill -P " + std::to_string(holder) + "; kill " + std::to_string(holder));
+  EXPECT_EQ(check.exit_code, 1) << check.output;
+  EXPECT_TRUE(contains(check.output, "Status: not ready: " + held + " (status 08h)"))
+      << check.output;
+  EXPECT_EQ(print.exit_code, 1) << print.output;
+  EXPECT_TRUE(contains(print.output, held)) << print.output;
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(PdfE2E, AFailedRenameIsAFailureThatKeepsTheOldDocumentAndLeavesNoTemporary) {
+  IRA60_REQUIRE_STRACE();
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  ASSERT_EQ(print_to(pdf).exit_code, 0);
+  const std::string old = read_text(pdf);
+  const auto failed = print_to(pdf,
+                               "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
+                               "-e trace=renameat -e inject=renameat:error=EIO");
+  EXPECT_EQ(failed.exit_code, 1) << failed.output;
+  EXPECT_TRUE(contains(failed.output, pdf + " could not be written: Input/output error"))
+      << failed.output;
+  EXPECT_EQ(read_text(pdf), old);
+  EXPECT_EQ(others(dir.path(), "report.pdf"), std::vector<std::string>{});
+}
+
+TEST_F(PdfE2E, TemporaryNamesAreNeverTheSameInTwoRuns) {
+  IRA60_REQUIRE_STRACE();
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  ASSERT_EQ(print_to(pdf).exit_code, 0);
+  std::vector<std::string> names;
+  for (int run = 0; run < 2; ++run) {
+    const std::string log = dir / ("calls" + std::to_string(run) + ".log");
+    ASSERT_EQ(print_to(pdf, "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=linkat -o " +
+                                quote(log))
+                  .exit_code,
+              0);
+    const std::string calls = read_text(log);
+    const std::size_t at = calls.find(".report.pdf.ira60-");
+    ASSERT_NE(at, std::string::npos) << calls;
+    names.push_back(calls.substr(at, 24));
+    std::filesystem::remove(log);
+  }
+  EXPECT_NE(names[0], names[1]);
+}
+
+TEST_F(PdfE2E, ABrokenDrawingModuleMakesCheckPrinterSayNotReady) {
+  TempDir dir;
+  const std::filesystem::path build = std::filesystem::path(IRA60_BINARY).parent_path();
+  const std::string program = dir / "ira60";
+  std::filesystem::copy_file(IRA60_BINARY, program);
+  std::filesystem::copy_file(build / "libira60_pdf.so", dir / "libira60_pdf.so");
+  ira::testing::write_file(dir / "libira60_pdf_draw.so", "not a module\n");
+  const auto check = run_command(quote(program) + " --check-printer --printer " +
+                                 quote("pdf:" + (dir / "report.pdf")));
+  EXPECT_EQ(check.exit_code, 1) << check.output;
+  EXPECT_TRUE(contains(check.output, "Status: not ready: the drawing module is broken: "))
+      << check.output;
 }
 
 }  // namespace

@@ -1,12 +1,31 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ira::platform::printers::pdf {
 
-// The file the document is written to: the path, or the final target of the
-// symbolic links at the path.
-std::string document_file(const std::string& path);
+// A document larger than this is never read: this printer's own documents stay far
+// below it, and reading a planted one would take the machine's memory.
+inline constexpr std::uint64_t kLargestDocumentBytes = std::uint64_t{64} << 20;
+
+// Where the document at a path is written.
+struct DocumentFile {
+  std::string file;     // the path, or the final target of the symbolic links at it
+  std::string problem;  // why a link at the path is not followed; empty when all is well
+};
+
+// The file the document at `path` is written to. A symbolic link is followed as
+// the kernel follows one with its protection for shared directories: in a sticky
+// directory that everyone may write, only a link of the user's own or of the
+// directory's owner; another's is refused with the reason.
+DocumentFile document_file(const std::string& path);
+
+// The reasons the reading of a document and the printer give, in one wording.
+std::string too_large_problem(const std::string& path);
+std::string not_a_document_problem(const std::string& path);
+std::string too_big_to_read_problem(const std::string& path);
+std::string lock_held_problem(const std::string& dir);
 
 // The directory a path is in: "." for a bare name.
 std::string directory_of(const std::string& path);

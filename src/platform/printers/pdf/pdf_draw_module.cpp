@@ -35,7 +35,7 @@ __attribute__((visibility("default"))) int ira60_interface_version() {
 __attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
                                                                const std::uint8_t* job,
                                                                std::size_t size, double width,
-                                                               double height) {
+                                                               double height, int note_fd) {
   using namespace ira::platform::printers::pdf;
   try {
     const Paper paper{"", width, height, {}};
@@ -44,7 +44,7 @@ __attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
     form.feed({job, size});
     const std::string pages = draw_document(form.pages(), paper);
     if (pages.empty()) return EIO;
-    return append_to_document(path, pages);
+    return append_to_document(path, pages, note_fd);
   } catch (...) {
     return ENOMEM;
   }

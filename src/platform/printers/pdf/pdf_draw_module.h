@@ -9,11 +9,12 @@
 extern "C" {
 // The version of this interface, which the module exports as
 // ira60_interface_version(); nothing else of a module that tells another is called.
-#define IRA60_PDF_DRAW_INTERFACE_VERSION 1
+#define IRA60_PDF_DRAW_INTERFACE_VERSION 2
 // Draws the job's bytes as line-printer pages on a sheet of `width` x `height`
-// points and adds them to the document at `path`; 0 or the errno of the failure.
+// points and adds them to the document at `path`; 0 or the errno of the failure
+// (as append_to_document gives it). What holds it up goes to `note_fd` as lines.
 int ira60_pdf_print_job(const char* path, const std::uint8_t* job, std::size_t size, double width,
-                        double height);
+                        double height, int note_fd);
 // Why pages cannot be added to what is at `path`, copied NUL-ended and cut to
 // `size`; the length of the whole text (0 when they can).
 std::size_t ira60_pdf_document_problem(const char* path, char* text, std::size_t size);

@@ -3,13 +3,14 @@
 #include "platform/printers/pdf/pdf_printer.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,10 +19,18 @@
 #include "platform/printers/pdf/document_path.h"
 #include "platform/printers/pdf/pdf_document.h"
 #include "platform/printers/pdf/pdf_draw_module.h"
+#include "platform/printers/pdf/pdf_tray.h"
 
 namespace ira::platform::printers::pdf {
 
 namespace {
+
+// How long the readiness check waits for a lock another printer holds while it
+// adds a job (a matter of milliseconds), before it calls the directory locked.
+constexpr std::chrono::milliseconds kLockLook{500};
+constexpr std::chrono::milliseconds kLockLookRetry{20};
+// How often the waiting end_job() looks at its child.
+constexpr std::chrono::milliseconds kEndJobSlice{100};
 
 bool is_directory(const std::string& path) {
   struct stat st {};
@@ -51,6 +60,14 @@ const DrawModule& draw_module() {
   return module;
 }
 
+// Why the drawing module did not load, in words: not installed, or broken.
+std::string draw_module_problem(const DrawModule& module) {
+  for (const std::string& place : module_places(kPdfDrawModuleFile))
+    if (::access(place.c_str(), F_OK) == 0)
+      return "the drawing module is broken: " + module.problem;
+  return "printing to PDF needs its drawing module: " + module.problem;
+}
+
 // A text the drawing module copies out: its length first, then the text.
 std::string module_text(const std::function<std::size_t(char*, std::size_t)>& copy) {
   const std::size_t length = copy(nullptr, 0);
@@ -59,73 +76,99 @@ std::string module_text(const std::function<std::size_t(char*, std::size_t)>& co
   return text;
 }
 
-// Draws the job and adds its pages to the document; 0 or the errno of the failure.
-int print_pages(const std::string& path, const std::vector<std::uint8_t>& job, const Paper& paper) {
-  const DrawModule& module = draw_module();
-  if (module.print_job == nullptr) return ENOENT;
-  return module.print_job(path.c_str(), job.data(), job.size(), paper.width, paper.height);
-}
-
-// The child that prints a job: the terminal's keys and the program's handlers are
-// the parent's business, so the child keeps to the default actions and ignores
-// the keyboard's signals, finishing the job whatever the user presses.
-void become_print_child() {
-  for (int signal = 1; signal < NSIG; ++signal) {
-    struct sigaction now {};
-    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN &&
-        now.sa_handler != SIG_DFL)
-      ::signal(signal, SIG_DFL);
-  }
-  for (const int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP})
-    ::signal(signal, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// What `work` returns, worked out in a child process so that the memory it takes
-// (reading and parsing a document) is returned with the child; here when no child
-// can be made, and `failed` when the child ended without an answer.
-std::string in_child(const std::function<std::string()>& work, const std::string& failed) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return work();
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return work();
-  }
-  if (child == 0) {
-    become_print_child();
-    ::close(fds[0]);
-    const std::string text = work();
-    const bool written = text.empty() || ::write(fds[1], text.data(), text.size()) ==
-                                             static_cast<ssize_t>(text.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buf[512];
-  for (;;) {
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+bool say(int fd, std::string line) {
+  if (fd < 0) return true;
+  line += '\n';
+  const char* data = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
+    if (n <= 0) return false;
+    data += n;
+    left -= static_cast<std::size_t>(n);
   }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed;
-  return text;
+  return true;
 }
 
-// The document at `path` as stat() sees it; none when there is no file there.
-std::optional<PdfPrinter::Written> document_state(const std::string& path) {
+// Why adding the job to `path` failed with `error`, in words.
+std::string print_problem(const std::string& path, int error) {
+  const DocumentFile where = document_file(path);
+  if (!where.problem.empty()) return where.problem;
+  switch (error) {
+    case EWOULDBLOCK:
+      return lock_held_problem(directory_of(where.file));
+    case EINVAL:
+      return not_a_document_problem(path);
+    case ENOMEM:
+      return too_big_to_read_problem(path);
+    case E2BIG:
+      return too_large_problem(path);
+    case ENAMETOOLONG:
+      return "no free temporary name for " + path + " was found in " + directory_of(where.file);
+    case ENOSYS:
+      return "the system's random source gave no temporary name for " + path;
+    default:
+      return path + " could not be written: " + std::strerror(error);
+  }
+}
+
+// Draws the job and adds its pages to the document; 0 or the errno of the
+// failure, whose reason goes to `note_fd` as its last line.
+int print_pages(const std::string& path, const std::vector<std::uint8_t>& job, const Paper& paper,
+                int note_fd) {
+  const DrawModule& module = draw_module();
+  if (module.print_job == nullptr) {
+    say(note_fd, draw_module_problem(module));
+    return ENOENT;
+  }
+  const int error =
+      module.print_job(path.c_str(), job.data(), job.size(), paper.width, paper.height, note_fd);
+  if (error != 0) say(note_fd, print_problem(path, error));
+  return error;
+}
+
+// Whether another process holds the lock on the directory, looked at for a while
+// so that a printer adding its job now is not taken for one that keeps it.
+bool directory_locked(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const auto until = std::chrono::steady_clock::now() + kLockLook;
+  bool locked = false;
+  for (;;) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
+    const bool held = errno == EWOULDBLOCK || errno == EINTR;
+    if (!held || std::chrono::steady_clock::now() >= until) {
+      locked = held;
+      break;
+    }
+    std::this_thread::sleep_for(kLockLookRetry);
+  }
+  ::close(fd);
+  return locked;
+}
+
+// The document at `file` as stat() sees it; none when there is no file there.
+std::optional<PdfPrinter::Written> document_state(const std::string& file) {
   struct stat st {};
-  if (::stat(document_file(path).c_str(), &st) != 0) return std::nullopt;
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   return PdfPrinter::Written{st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size),
                              st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+// What `work` returns (a text), worked out in a child with the reading limits;
+// here when no child can be made. `what` names the work for its failure.
+std::string in_child(const std::function<std::string()>& work, const std::string& what,
+                     const std::string& failed) {
+  PdfChild child;
+  if (!child.start([&work](int fd) { return say(fd, work()) ? 0 : 1; }, PdfPrinter::kReadTime))
+    return work();
+  child.wait_for(PdfPrinter::kReadTime + std::chrono::seconds(1));
+  child.stop();
+  if (!child.succeeded()) return failed.empty() ? child.failure(what) : failed;
+  std::string text = child.said();
+  if (text.ends_with('\n')) text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -134,40 +177,65 @@ PdfPrinter::PdfPrinter(std::string path, Paper paper)
     : path_(std::move(path)), paper_(std::move(paper)) {}
 
 PdfPrinter::~PdfPrinter() {
+  if (child_.running()) {
+    child_.stop();
+    return;
+  }
   if (job_.left_unfinished()) end_job();
 }
 
 std::uint8_t PdfPrinter::status() {
-  return not_ready_reason().empty() ? kPcReady : kPcNoPrinter;
+  failure_.clear();
+  reason_ = readiness();
+  return reason_->empty() ? kPcReady : kPcNoPrinter;
 }
 
 std::string PdfPrinter::not_ready_reason() {
+  if (!failure_.empty()) return failure_;
+  if (!reason_) reason_ = readiness();
+  return *reason_;
+}
+
+std::string PdfPrinter::module_problem() {
+  if (module_loads_) return {};
+  const std::string problem = in_child(
+      [] {
+        const DrawModule& module = draw_module();
+        return module.print_job == nullptr ? draw_module_problem(module) : std::string();
+      },
+      "loading the drawing module", {});
+  module_loads_ = problem.empty();
+  return problem;
+}
+
+std::string PdfPrinter::readiness() {
   if (std::string problem = paper_problem(paper_); !problem.empty()) return problem;
-  const std::string dir = directory_of(document_file(path_));
+  const DocumentFile where = document_file(path_);
+  if (!where.problem.empty()) return where.problem;
+  const std::string dir = directory_of(where.file);
   if (!is_directory(dir)) return "the directory " + dir + " does not exist";
   if (::access(dir.c_str(), W_OK | X_OK) != 0)
     return "the directory " + dir + " may not be written";
   // A directory at the path could never be replaced by the document.
   if (path_.ends_with('/') || is_directory(path_)) return path_ + " is a directory";
+  if (directory_locked(dir)) return lock_held_problem(dir);
+  const auto seen = document_state(where.file);
+  // A document far larger than this printer writes is never read.
+  if (seen && seen->size > kLargestDocumentBytes) return too_large_problem(path_);
   // No document yet, or still the one this printer wrote last: there is nothing to
-  // read, so no child and no drawing library, only a look that the drawing module
-  // is there for the job.
-  if (const auto seen = document_state(path_); !seen || seen == written_) {
-    for (const std::string& place : module_places(kPdfDrawModuleFile))
-      if (::access(place.c_str(), R_OK) == 0) return {};
-    return std::string("printing to PDF needs its drawing module: the module ") +
-           kPdfDrawModuleFile + " is not installed";
-  }
-  return in_child(
+  // read, only the drawing module to be tried once.
+  if (!seen || seen == written_) return module_problem();
+  std::string problem = in_child(
       [this] {
         const DrawModule& module = draw_module();
-        if (module.document_problem == nullptr)
-          return "printing to PDF needs its drawing module: " + module.problem;
+        if (module.document_problem == nullptr) return draw_module_problem(module);
         return module_text([this, &module](char* text, std::size_t size) {
           return module.document_problem(path_.c_str(), text, size);
         });
       },
-      path_ + " could not be read");
+      "reading " + path_, {});
+  if (problem.empty()) module_loads_ = true;
+  return problem;
 }
 
 std::string PdfPrinter::note() {
@@ -177,8 +245,8 @@ std::string PdfPrinter::note() {
         if (module.font_in_use == nullptr) return std::string();
         return module_text(module.font_in_use);
       },
-      {});
-  if (font.empty()) return {};
+      "looking for the font", " ");
+  if (font.empty() || font == " ") return {};
   return std::string("DejaVu Sans Mono (") + kFontFile + ") cannot be opened; the document uses " +
          font;
 }
@@ -193,29 +261,63 @@ PrinterWrite PdfPrinter::write(std::span<const std::uint8_t> bytes) {
 }
 
 bool PdfPrinter::end_job() {
-  if (!job_.open()) return true;
-  if (const std::string problem = paper_problem(paper_); !problem.empty()) {
-    last_error_ = EINVAL;
-  } else if (const pid_t child = ::fork(); child == 0) {
-    become_print_child();
-    ::_exit(print_pages(path_, job_.bytes(), paper_));
-  } else if (child < 0) {
-    // Without a child the job is printed here; its memory is freed all the same.
-    last_error_ = print_pages(path_, job_.bytes(), paper_);
-  } else {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const JobEnd state = end_job_within(kEndJobSlice);
+    if (state != JobEnd::kWorking) return state == JobEnd::kDone;
+  }
+}
+
+JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
+  if (!child_.running()) {
+    if (!job_.open()) return JobEnd::kDone;
+    if (std::string problem = paper_problem(paper_); !problem.empty())
+      return job_failed(EINVAL, std::move(problem));
+    const DocumentFile where = document_file(path_);
+    if (!where.problem.empty()) return job_failed(EACCES, where.problem);
+    // A planted giant is refused at once, without a child to read it.
+    if (const auto seen = document_state(where.file); seen && seen->size > kLargestDocumentBytes)
+      return job_failed(E2BIG, too_large_problem(path_));
+    const auto work = [this](int note_fd) {
+      return print_pages(path_, job_.bytes(), paper_, note_fd);
+    };
+    if (!child_.start(work, kPrintTime)) {
+      // Without a child the job is printed here; its memory is freed all the same.
+      if (const int error = print_pages(path_, job_.bytes(), paper_, -1); error != 0)
+        return job_failed(error, print_problem(path_, error));
+      last_error_ = 0;
+      job_.handed_over();
+      written_ = document_state(document_file(path_).file);
+      return JobEnd::kDone;
     }
-    last_error_ = WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
   }
-  if (last_error_ != 0) {
-    job_.failed();
-    written_.reset();
-    return false;
+  if (!child_.wait_for(wait)) {
+    // What holds it up (another process's lock), should the user be told now.
+    const std::string line = child_.last_line();
+    failure_ = line.empty() ? "the report was still being added to " + path_ : line;
+    return JobEnd::kWorking;
   }
+  return job_ended();
+}
+
+JobEnd PdfPrinter::job_ended() {
+  if (!child_.succeeded()) {
+    const int code = child_.exit_code();
+    return job_failed(code != 0 ? code : EIO, child_.failure("adding the report to " + path_));
+  }
+  last_error_ = 0;
+  failure_.clear();
+  module_loads_ = true;
   job_.handed_over();
-  written_ = document_state(path_);
-  return true;
+  written_ = document_state(document_file(path_).file);
+  return JobEnd::kDone;
+}
+
+JobEnd PdfPrinter::job_failed(int error, std::string reason) {
+  last_error_ = error;
+  failure_ = std::move(reason);
+  job_.failed();
+  written_.reset();
+  return JobEnd::kFailed;
 }
 
 }  // namespace ira::platform::printers::pdf

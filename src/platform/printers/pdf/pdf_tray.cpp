@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,13 +15,16 @@
 #include <qpdf/QPDF.hh>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,10 +32,15 @@ namespace ira::platform::printers::pdf {
 
 namespace {
 
-// A temporary file of this printer is named ".NAME" + kTempInfix + six characters.
+// A temporary file of this printer is named ".NAME" + kTempInfix + six characters
+// of kTempLetters.
 constexpr std::string_view kTempInfix = ".ira60-";
+constexpr std::string_view kTempLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTempRandomChars = 6;
 // A temporary file older than this is left over from a print that was killed.
 constexpr time_t kStaleSeconds = 60;
+// How often the lock on the directory is tried while another process holds it.
+constexpr std::chrono::milliseconds kLockRetry{20};
 
 // Lets a write past the process's file-size limit fail with EFBIG, as a full disk
 // fails with ENOSPC, instead of ending the program.
@@ -92,8 +101,16 @@ int write_all(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
+// Whether `name` is one of this printer's temporary names for `prefix`.
+bool temporary_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + kTempRandomChars) return false;
+  return name.substr(prefix.size()).find_first_not_of(kTempLetters) == std::string_view::npos;
+}
+
 // Removes this printer's temporary files for `base` in the directory that are
 // older than a minute: what a print killed between naming and renaming one left.
+// Only the user's own regular files go; a link or another user's file of that
+// name is left where it is.
 void remove_stale_temporaries(int dir_fd, const std::string& base) {
   const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -106,10 +123,10 @@ void remove_stale_temporaries(int dir_fd, const std::string& base) {
   const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+    if (!temporary_name(name, prefix)) continue;
     struct stat st {};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        now - st.st_mtime > kStaleSeconds)
+        st.st_uid == ::geteuid() && now - st.st_mtime > kStaleSeconds)
       ::unlinkat(dir_fd, entry->d_name, 0);
   }
   ::closedir(dir);
@@ -262,17 +279,23 @@ std::string appended(const std::string& old, std::string_view job) {
   return old + update;
 }
 
-// Whether the bytes are a PDF document qpdf reads without repairing it.
-bool readable_document(const std::string& bytes) {
+// How the bytes read as a PDF document.
+enum class Readable { kYes, kNo, kTooBig };
+
+// Whether the bytes are a PDF document qpdf reads without repairing it, or one
+// that needs more memory to read than the process may take.
+Readable readable_document(const std::string& bytes) {
   try {
     QPDF document;
     document.setSuppressWarnings(true);
     document.setAttemptRecovery(false);
     document.processMemoryFile("document", bytes.data(), bytes.size());
     document.getAllPages();
-    return !document.isEncrypted() && !document.anyWarnings();
+    return !document.isEncrypted() && !document.anyWarnings() ? Readable::kYes : Readable::kNo;
+  } catch (const std::bad_alloc&) {
+    return Readable::kTooBig;
   } catch (...) {
-    return false;
+    return Readable::kNo;
   }
 }
 
@@ -301,19 +324,30 @@ unsigned process_umask() {
 }
 
 std::string document_problem(const std::string& path) {
-  const std::string file = document_file(path);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const DocumentFile where = document_file(path);
+  if (!where.problem.empty()) return where.problem;
+  // The last name is not followed again: a link put there since is not a document.
+  const int fd =
+      ::open(where.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return {};
-    return path + " cannot be read";
+    return errno == ELOOP ? path + " is not a regular file" : path + " cannot be read";
   }
   Fd closer(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return path + " is not a regular file";
+  if (static_cast<std::uint64_t>(st.st_size) > kLargestDocumentBytes)
+    return too_large_problem(path);
   std::string bytes;
   if (!read_file(fd, bytes)) return path + " cannot be read";
-  if (!readable_document(bytes))
-    return path + " holds something other than a PDF document this printer can add pages to";
+  switch (readable_document(bytes)) {
+    case Readable::kYes:
+      return {};
+    case Readable::kNo:
+      return not_a_document_problem(path);
+    case Readable::kTooBig:
+      return too_big_to_read_problem(path);
+  }
   return {};
 }
 
@@ -327,10 +361,22 @@ struct OldDocument {
   std::string bytes;
 };
 
-// Waits for the advisory lock on the directory; the errno of a failure, else 0.
-int lock_directory(int dir_fd) {
-  while (::flock(dir_fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return errno;
+// Takes the advisory lock on the directory, waiting kLockWait at most: the
+// errno of a failure (EWOULDBLOCK when another process kept it), else 0. While it
+// waits, `note_fd` (when not -1) is told who holds it up.
+int lock_directory(int dir_fd, const std::string& dir, int note_fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  bool told = false;
+  while (::flock(dir_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return errno;
+    if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+    if (!told && note_fd >= 0) {
+      const std::string note = lock_held_problem(dir) + "\n";
+      static_cast<void>(write_all(note_fd, note.data(), note.size()));
+      told = true;
+    }
+    std::this_thread::sleep_for(kLockRetry);
   }
   return 0;
 }
@@ -338,10 +384,12 @@ int lock_directory(int dir_fd) {
 // Reads the document `base` of the directory into `old`, if there is one; the
 // errno of a failure (EINVAL for something other than a regular file), else 0.
 int read_old_document(int dir_fd, const std::string& base, OldDocument& old) {
-  const Fd fd(::openat(dir_fd, base.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return errno == ENOENT ? 0 : errno;
+  const Fd fd(
+      ::openat(dir_fd, base.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0) return errno == ENOENT ? 0 : errno == ELOOP ? EINVAL : errno;
   if (::fstat(fd.get(), &old.st) != 0) return errno;
   if (!S_ISREG(old.st.st_mode)) return EINVAL;
+  if (static_cast<std::uint64_t>(old.st.st_size) > kLargestDocumentBytes) return E2BIG;
   if (!read_file(fd.get(), old.bytes)) return errno;
   old.exists = true;
   return 0;
@@ -358,21 +406,42 @@ int write_new_file(int fd, std::string_view document, mode_t mode, const OldDocu
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// Links the unnamed file at `fd_path` under a free name made from `pattern` (its
-// last six characters replaced) and sets `temp` to it; the errno of a failure.
-int link_temporary_name(const std::string& fd_path, const std::string& pattern, std::string& temp) {
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    std::string name = pattern;
-    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
-      name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-    if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+// `pattern` with its last kTempRandomChars characters drawn from the system's
+// random source, so that no two runs try the same names; empty when it fails.
+std::string random_name(const std::string& pattern) {
+  unsigned char noise[kTempRandomChars];
+  std::size_t got = 0;
+  while (got < sizeof noise) {
+    const ssize_t n = ::getrandom(noise + got, sizeof noise - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    got += static_cast<std::size_t>(n);
+  }
+  std::string name = pattern;
+  for (std::size_t i = 0; i < kTempRandomChars; ++i)
+    name[name.size() - kTempRandomChars + i] = kTempLetters[noise[i] % kTempLetters.size()];
+  return name;
+}
+
+// How many free temporary names are looked for before giving up.
+constexpr int kTempAttempts = 100;
+
+// Makes a name from `pattern` with `make` (which returns 0 or an errno, EEXIST
+// for a name already taken) and sets `temp` to it; ENAMETOOLONG stands for no
+// free name found, ENOSYS for no random source, otherwise the errno of `make`.
+template <typename Make>
+int take_temporary_name(const std::string& pattern, std::string& temp, Make make) {
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    const std::string name = random_name(pattern);
+    if (name.empty()) return ENOSYS;
+    const int error = make(name);
+    if (error == 0) {
       temp = name;
       return 0;
     }
-    error = errno;
+    if (error != EEXIST) return error;
   }
-  return error;
+  return ENAMETOOLONG;
 }
 
 // Puts `document` in the place of `base` in the directory: written to an unnamed
@@ -387,10 +456,11 @@ int replace_document(int dir_fd, const std::string& dir, const std::string& base
   Fd out(::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   const bool unnamed = out.get() >= 0;
   if (!unnamed) {
-    std::string name = temp_pattern;
-    out.reset(::mkostemp(name.data(), O_CLOEXEC));
-    if (out.get() < 0) return errno;
-    temp = name;
+    const int error = take_temporary_name(temp_pattern, temp, [&out](const std::string& name) {
+      out.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      return out.get() >= 0 ? 0 : errno;
+    });
+    if (error != 0) return error;
   }
   int error = write_new_file(out.get(), document, mode, old);
   if (error == 0 && unnamed) {
@@ -400,7 +470,11 @@ int replace_document(int dir_fd, const std::string& dir, const std::string& base
     if (!old.exists &&
         ::linkat(AT_FDCWD, fd_path.c_str(), dir_fd, base.c_str(), AT_SYMLINK_FOLLOW) == 0)
       return out.close();
-    error = link_temporary_name(fd_path, temp_pattern, temp);
+    error = take_temporary_name(temp_pattern, temp, [&fd_path](const std::string& name) {
+      return ::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                 ? 0
+                 : errno;
+    });
   }
   if (const int closed = out.close(); error == 0) error = closed;
   if (error == 0 && ::renameat(AT_FDCWD, temp.c_str(), dir_fd, base.c_str()) != 0) error = errno;
@@ -410,15 +484,16 @@ int replace_document(int dir_fd, const std::string& dir, const std::string& base
 
 }  // namespace
 
-int append_to_document(const std::string& path, std::string_view job) {
+int append_to_document(const std::string& path, std::string_view job, int note_fd) {
   const FileSizeSignalIgnored file_size_guard;
-  const std::string file = document_file(path);
-  const std::string dir = directory_of(file);
-  const std::string base = base_of(file);
+  const DocumentFile where = document_file(path);
+  if (!where.problem.empty()) return EACCES;
+  const std::string dir = directory_of(where.file);
+  const std::string base = base_of(where.file);
   const Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0) return errno;
   // One printer at a time reads, appends and replaces a document of this directory.
-  if (const int error = lock_directory(dir_fd.get()); error != 0) return error;
+  if (const int error = lock_directory(dir_fd.get(), dir, note_fd); error != 0) return error;
   remove_stale_temporaries(dir_fd.get(), base);
 
   OldDocument old;
@@ -427,6 +502,8 @@ int append_to_document(const std::string& path, std::string_view job) {
   std::string joined;
   try {
     joined = appended(old.bytes, job);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
   } catch (...) {
     return EINVAL;
   }

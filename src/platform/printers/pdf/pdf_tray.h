@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -8,20 +9,28 @@
 // The document at a path as an output tray: each job's pages added at its end.
 namespace ira::platform::printers::pdf {
 
-// Why the pages of a job cannot be added to what is at the path (not a regular
-// file, not a PDF document that can be read); empty when they can, or when there
-// is nothing there yet.
+// The longest wait for the lock on a document's directory: as long as the
+// console waits for a stalled printer.
+inline constexpr std::chrono::seconds kLockWait{5};
+
+// Why the pages of a job cannot be added to what is at the path (a link not
+// followed, not a regular file, larger than kLargestDocumentBytes, not a PDF
+// document that can be read, too big to read in the memory allowed); empty when
+// they can, or when there is nothing there yet.
 std::string document_problem(const std::string& path);
 
 // Adds the pages of `job` (a whole PDF document) at the end of the document at the
 // path, or makes it the document when there is none. Under an advisory lock on the
-// document's directory, the new document is written to an unnamed file in that
-// directory (a named temporary file where the file system has none), made to keep
-// the old document's permissions and group (0666 less the umask for a new one),
-// synced and then put in the old one's place, so that the path always holds a
-// whole document. Returns 0, or the errno of the failure (EINVAL when what is at
-// the path is not a document that can be read); on failure the path is unchanged.
-int append_to_document(const std::string& path, std::string_view job);
+// document's directory (waited for kLockWait at most; while it waits, a line of
+// lock_held_problem() goes to `note_fd` unless it is -1), the new document is written to an unnamed
+// file in that directory (a named temporary file where the file system has none), made to keep the
+// old document's permissions and group (0666 less the umask for a new one), synced and then put in
+// the old one's place, so that the path always holds a whole document. Returns 0, or the errno of
+// the failure: EINVAL when what is at the path is not a document that can be read, ENOMEM when it
+// is too big to read, E2BIG when it is larger than kLargestDocumentBytes, EACCES for a link not
+// followed, EWOULDBLOCK when another process kept the lock, ENAMETOOLONG when no
+// free temporary name was found; on failure the path is unchanged.
+int append_to_document(const std::string& path, std::string_view job, int note_fd = -1);
 
 // The umask of the process, read from /proc/self/status without changing it.
 unsigned process_umask();

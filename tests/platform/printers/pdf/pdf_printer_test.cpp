@@ -1,6 +1,12 @@
 // The PDF printer through the printer interface, read back with the real PDF tools.
 #include "platform/printers/pdf/pdf_printer.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -245,6 +252,7 @@ TEST(PdfPrinter, AFailedWriteKeepsTheEarlierDocumentAndTheRetryWritesTheWholeOne
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
   EXPECT_FALSE(ended);
   EXPECT_EQ(printer.last_error(), EFBIG);
+  EXPECT_EQ(printer.not_ready_reason(), path + " could not be written: File too large");
   EXPECT_EQ(read_file(path), first) << "the earlier document was touched";
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kept.pdf"}) << "a partial file was left";
 
@@ -443,11 +451,247 @@ TEST(PdfPrinter, TemporaryFilesOfThisPrinterOlderThanAMinuteAreRemovedAtTheNextJ
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
   for (const std::string& name : names)
     if (name != ".report.pdf.ira60-fresh1") std::filesystem::last_write_time(dir / name, old);
+  // Of the name form and old, but a link (to a file that must stay) and, where
+  // files can be given away, another user's file: neither is touched.
+  ira::testing::write_file(dir / "target", "kept");
+  const std::string link = dir / ".report.pdf.ira60-link01";
+  std::filesystem::create_symlink(dir / "target", link);
+  const timespec two_minutes_ago[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), two_minutes_ago, AT_SYMLINK_NOFOLLOW), 0);
+  std::vector<std::string> left = {".other.pdf.ira60-abc123",
+                                   ".report.pdf.ira60-fresh1",
+                                   ".report.pdf.ira60-link01",
+                                   ".report.pdf.ira60-toolong",
+                                   "report.pdf",
+                                   "target"};
+  if (::geteuid() == 0) {
+    const std::string theirs = dir / ".report.pdf.ira60-theirs";
+    ira::testing::write_file(theirs, "theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    std::filesystem::last_write_time(theirs, old);
+    left.insert(left.begin() + 3, ".report.pdf.ira60-theirs");
+  }
   PdfPrinter printer(path, kLetter);
   ASSERT_TRUE(print_job(printer, "report\f\r"));
-  EXPECT_EQ(entries(dir.path()),
-            (std::vector<std::string>{".other.pdf.ira60-abc123", ".report.pdf.ira60-fresh1",
-                                      ".report.pdf.ira60-toolong", "report.pdf"}));
+  EXPECT_EQ(entries(dir.path()), left);
+  EXPECT_EQ(read_file(dir / "target"), "kept");
+}
+
+// Skips a test that needs root (to make a second user, to give files away); in CI
+// (CI=true) that is a failure.
+#define IRA60_REQUIRE_ROOT(why)                                                           \
+  do {                                                                                    \
+    if (::geteuid() != 0) {                                                               \
+      const char* ci = std::getenv("CI");                                                 \
+      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "not root: " << why; \
+      GTEST_SKIP() << "not root: " << why;                                                \
+    }                                                                                     \
+  } while (false)
+
+// A second user of the machine, made for the test with useradd and removed after.
+class SecondUser {
+ public:
+  SecondUser() : name_("ira60t" + std::to_string(::getpid() % 100000)) {
+    run_command("userdel " + name_ + " 2>/dev/null");
+    const auto made = run_command("useradd -M -N -g nogroup -s /bin/false " + name_ + " 2>&1");
+    EXPECT_EQ(made.exit_code, 0) << made.output;
+    if (const passwd* pw = ::getpwnam(name_.c_str())) uid_ = pw->pw_uid;
+  }
+  ~SecondUser() { run_command("userdel " + name_ + " 2>&1"); }
+  SecondUser(const SecondUser&) = delete;
+  SecondUser& operator=(const SecondUser&) = delete;
+  uid_t uid() const { return uid_; }
+  // Runs `what` as this user in a child process; true when it returned true.
+  template <typename F>
+  bool as(F what) const {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(uid_) != 0) _exit(2);
+      _exit(what() ? 0 : 1);
+    }
+    int wstatus = 0;
+    return child > 0 && waitpid(child, &wstatus, 0) == child && WIFEXITED(wstatus) &&
+           WEXITSTATUS(wstatus) == 0;
+  }
+
+ private:
+  std::string name_;
+  uid_t uid_ = static_cast<uid_t>(-1);
+};
+
+TEST(PdfSharedDirectory, AnotherUsersLinkIsNotFollowedAndTheUsersOwnIs) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  IRA60_REQUIRE_ROOT("a second user plants the links");
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  const std::filesystem::path shared = dir.path() / "tmp";
+  std::filesystem::create_directory(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms(01777));
+  const std::filesystem::path chosen = dir.path() / "chosen";
+  std::filesystem::create_directory(chosen);
+  const std::string owned = dir / "owned.pdf";
+  {
+    PdfPrinter printer(owned, kLetter);
+    ASSERT_TRUE(print_job(printer, "root's\f\r"));
+  }
+  const std::string before = read_file(owned);
+
+  SecondUser other;
+  ASSERT_NE(other.uid(), static_cast<uid_t>(-1));
+  ASSERT_TRUE(other.as([&] {
+    return ::symlink((chosen / "planted.pdf").c_str(), (shared / "new.pdf").c_str()) == 0 &&
+           ::symlink(owned.c_str(), (shared / "old.pdf").c_str()) == 0;
+  }));
+  for (const char* name : {"new.pdf", "old.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string link = shared / name;
+    PdfPrinter printer(link, kLetter);
+    EXPECT_EQ(printer.status(), 0x08);
+    EXPECT_EQ(printer.not_ready_reason(),
+              link + " is a symbolic link of another user in the shared directory " +
+                  shared.string() + ", not followed");
+    EXPECT_FALSE(print_job(printer, "planted\f\r"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+  }
+  EXPECT_FALSE(std::filesystem::exists(chosen / "planted.pdf"));
+  EXPECT_EQ(read_file(owned), before);
+
+  // The user's own link there is followed, and stays a link.
+  const std::string mine = shared / "mine.pdf";
+  std::filesystem::create_symlink(owned, mine);
+  PdfPrinter printer(mine, kLetter);
+  ASSERT_EQ(printer.status(), 0x90) << printer.not_ready_reason();
+  ASSERT_TRUE(print_job(printer, "mine\f\r"));
+  EXPECT_TRUE(std::filesystem::is_symlink(mine));
+  EXPECT_EQ(texts(owned), (std::vector<std::string>{"root's", "mine"}));
+}
+
+// A process of its own that holds the lock on a directory until it is killed.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& dir) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // It goes with the test, however the test ends.
+      if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) _exit(1);
+      const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+      if (::write(ready[1], "L", 1) != 1) _exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  pid_t pid() const { return pid_; }
+  void release() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The children of this process, from /proc.
+std::vector<pid_t> children_of_this_process() {
+  std::vector<pid_t> pids;
+  std::ifstream in("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+  for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+TEST(PdfPrinter, AnotherProcesssLockIsWaitedForAWhileThenTheJobFailsWithTheReason) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  ira::testing::HangGuard guard(60);
+  TempDir dir;
+  const std::string path = dir / "locked.pdf";
+  const std::string held = "another process holds the lock on " + dir.path().string();
+  PdfPrinter printer(path, kLetter);
+  {
+    LockHolder lock(dir.path());
+    EXPECT_EQ(printer.status(), 0x08);
+    EXPECT_EQ(printer.not_ready_reason(), held);
+
+    // The job's child waits for the lock; the printer answers at once meanwhile.
+    printer.begin_job();
+    printer.write(bytes_of("waited\f\r"));
+    JobEnd state = printer.end_job_within(std::chrono::milliseconds(0));
+    EXPECT_EQ(state, JobEnd::kWorking);
+    while (state == JobEnd::kWorking) {
+      state = printer.end_job_within(std::chrono::milliseconds(50));
+      if (state == JobEnd::kWorking && printer.not_ready_reason() == held) break;
+    }
+    EXPECT_EQ(state, JobEnd::kWorking) << "the child said nothing while it waited";
+    while (state == JobEnd::kWorking) state = printer.end_job_within(std::chrono::milliseconds(50));
+    EXPECT_EQ(state, JobEnd::kFailed);
+    EXPECT_EQ(printer.not_ready_reason(), held);
+    EXPECT_EQ(printer.last_error(), EWOULDBLOCK);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{});
+
+    // A drawing child killed by a signal is a failure, never a job printed.
+    EXPECT_EQ(printer.end_job_within(std::chrono::milliseconds(0)), JobEnd::kWorking);
+    const std::vector<pid_t> children = children_of_this_process();
+    ASSERT_EQ(children.size(), 2u);  // the lock's holder and the drawing child
+    ::kill(children[0] == lock.pid() ? children[1] : children[0], SIGKILL);
+    EXPECT_FALSE(printer.end_job());
+    EXPECT_EQ(printer.not_ready_reason(),
+              "adding the report to " + path + " was ended by signal 9 (Killed)");
+  }
+  // Once the lock is let go the retry prints the job.
+  EXPECT_TRUE(printer.end_job()) << printer.not_ready_reason();
+  EXPECT_EQ(texts(path), std::vector<std::string>{"waited"});
+}
+
+TEST(PdfPrinter, ADocumentFarLargerThanThePrinterWritesIsRefusedWithoutBeingRead) {
+  TempDir dir;
+  const std::string path = dir / "huge.pdf";
+  {
+    std::ofstream out(path);
+    out << "%PDF-1.5\n";
+  }
+  std::filesystem::resize_file(path, std::uintmax_t{65} << 20);  // sparse
+  PdfPrinter printer(path, kLetter);
+  EXPECT_EQ(printer.status(), 0x08);
+  EXPECT_EQ(printer.not_ready_reason(),
+            path + " is larger than 64 MB, more than a document of this printer ever is");
+  EXPECT_FALSE(print_job(printer, "more\f\r"));
+  EXPECT_EQ(printer.last_error(), E2BIG);
+  EXPECT_EQ(std::filesystem::file_size(path), std::uintmax_t{65} << 20);
+}
+
+TEST(PdfPrinter, AStreamWithAWrongLengthIsNotADocumentToAddPagesTo) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "length.pdf";
+  {
+    PdfPrinter printer(path, kLetter);
+    ASSERT_TRUE(print_job(printer, "one\f\r"));
+  }
+  // A wrong /Length that qpdf reads past with a warning only.
+  std::string bytes = read_file(path);
+  const std::size_t at = bytes.find("/Length ");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t digits = at + 8;
+  const std::size_t end = bytes.find_first_not_of("0123456789", digits);
+  bytes.replace(digits, end - digits, std::to_string(std::stoi(bytes.substr(digits)) + 7));
+  ira::testing::write_file(path, bytes);
+  const auto check = run_command("qpdf --check " + shell_quote(path) + " 2>&1");
+  ASSERT_NE(check.output.find("WARNING"), std::string::npos) << check.output;
+  PdfPrinter printer(path, kLetter);
+  EXPECT_EQ(printer.status(), 0x08);
+  EXPECT_EQ(printer.not_ready_reason(),
+            path + " holds something other than a PDF document this printer can add pages to");
+  EXPECT_FALSE(print_job(printer, "two\f\r"));
+  EXPECT_EQ(read_file(path), bytes);
 }
 
 TEST(PdfPrinter, ReadyWhenThePathsDirectoryExistsAndMayBeWritten) {
@@ -515,6 +759,8 @@ TEST(PdfPaper, TheSystemsPaperSizeGivesTheSheetItsLinesAndItsPitch) {
       {"a5", nullptr, 420, 595, 43, 16.6, ""},
       {"a3", nullptr, 842, 1191, 93, 10, ""},  // 80 columns at 10 to the inch fit
       {"a6", nullptr, 298, 420, 29, 0, "narrower than A5"},
+      {"b6", nullptr, 354, 499, 0, 0, "narrower than A5"},
+      {"statement", nullptr, 396, 612, 0, 0, "narrower than A5"},
       {"garbage", nullptr, 0, 0, 0, 0,
        "the paper \"garbage\" (PAPERSIZE) is not one libpaper knows"},
   };

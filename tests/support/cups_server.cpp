@@ -395,6 +395,7 @@ void SpoolerProxy::serve() {
         char buffer[4096];
         const ssize_t n = read(from_client ? p.client : p.server, buffer, sizeof buffer);
         if (n <= 0) {
+          if (p.held) drained_ = true;
           close_pair(p);
           break;
         }

@@ -125,6 +125,8 @@ class SpoolerProxy {
   bool held() const { return held_; }
   // Passes on what it held, and everything after, as if the spooler thawed.
   void release() { released_ = true; }
+  // Whether the held connection has been passed on and closed since release().
+  bool drained() const { return drained_; }
 
  private:
   void serve();
@@ -136,6 +138,7 @@ class SpoolerProxy {
   std::function<void()> on_hold_;
   std::atomic<bool> held_ = false;
   std::atomic<bool> released_ = false;
+  std::atomic<bool> drained_ = false;
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
   std::thread thread_;

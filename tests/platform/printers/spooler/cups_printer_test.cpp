@@ -281,6 +281,12 @@ TEST_F(CupsPrinterTest, SpoolerFrozenInMidUploadFailsTheJobAndTheRetryPrintsItOn
 
   server_->thaw();
   proxy.release();
+  // The spooler learns that the first upload broke off before the retry asks it
+  // to cancel that job, as when the connection of the killed upload closes.
+  for (const auto until = SteadyClock::now() + kHangBound;
+       !proxy.drained() && SteadyClock::now() < until;)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(proxy.drained());
   EXPECT_TRUE(printer->end_job()) << "the retry, once the spooler answers again";
   const std::vector<std::string> received = sink_.wait_for(2, 3s);
   ASSERT_EQ(received.size(), 1u) << server_->log();

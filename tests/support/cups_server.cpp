@@ -281,8 +281,11 @@ ByteSink::ByteSink() {
 }
 
 ByteSink::~ByteSink() {
+  // The thread waits for this byte: without it, the join would never return.
   const char stop = 0;
-  static_cast<void>(write(wake_[1], &stop, 1));
+  while (write(wake_[1], &stop, 1) != 1) {
+    if (errno != EINTR) std::abort();
+  }
   thread_.join();
   close(listen_fd_);
   close(wake_[0]);

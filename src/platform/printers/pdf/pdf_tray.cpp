@@ -401,8 +401,11 @@ int read_old_document(int dir_fd, const std::string& base, OldDocument& old) {
 int write_new_file(int fd, std::string_view document, mode_t mode, const OldDocument& old) {
   if (const int error = write_all(fd, document.data(), document.size()); error != 0) return error;
   if (::fchmod(fd, mode) != 0) return errno;
-  if (old.exists && old.st.st_gid != ::getegid())
-    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st.st_gid));
+  // EPERM: the user may not give it that group; EINVAL: the group has no number
+  // in this user namespace. Either way it keeps the user's; any other failure fails.
+  if (old.exists && old.st.st_gid != ::getegid() &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+    return errno;
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 

@@ -562,23 +562,37 @@ INSTANTIATE_TEST_SUITE_P(
                             1}),
     [](const ::testing::TestParamInfo<Check>& info) { return std::string(info.param.name); });
 
-TEST(CheckPrinterE2E, MissingSpoolerModuleIsSaidWithWhereItWasLookedFor) {
-  // The program alone, without the module beside it or in an installed tree, in
+TEST(CheckPrinterE2E, MissingModuleIsSaidWithWhereItWasLookedForAndItsPackage) {
+  // The program alone, without the modules beside it or in an installed tree, in
   // a directory whose name would clear the screen if it were not quoted.
   TempDir top;
   const std::filesystem::path dir = top / "bin\x1b[2J";
   std::filesystem::create_directory(dir);
   const std::string copy = dir / "ira60";
   std::filesystem::copy_file(IRA60_BINARY, copy);
-  const ProgramResult r = run_program(copy, {"--check-printer", "--printer", "cups-raw:Q"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out,
-                       "Status: not ready: printing through the spooler needs its "
-                       "module: the module libira60_spooler.so is not installed (looked in "))
-      << r.out;
-  EXPECT_TRUE(contains(r.out, " and " + top.path().string() + "/bin\\e[2J/) (status 08h)\n"))
-      << r.out;
-  EXPECT_FALSE(contains(r.out, "\x1b")) << platform::quoted_text(r.out);
+  struct Case {
+    const char* printer;
+    const char* needs;
+    const char* package;
+  };
+  for (const Case& c :
+       {Case{"cups-raw:Q",
+             "printing through the spooler needs its module: the module "
+             "libira60_spooler.so",
+             "ira60-spooler"},
+        Case{"pdf:x.pdf", "printing to PDF needs its module: the module libira60_pdf.so",
+             "ira60-pdf"}}) {
+    SCOPED_TRACE(c.printer);
+    const ProgramResult r = run_program(copy, {"--check-printer", "--printer", c.printer});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(
+        r.out, std::string("Status: not ready: ") + c.needs + " is not installed (looked in "))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, " and " + top.path().string() + "/bin\\e[2J/): install " +
+                                    c.package + " (status 08h)\n"))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "\x1b")) << platform::quoted_text(r.out);
+  }
 }
 
 // Under a terminal, the refusal and the check print their lines and nothing else:

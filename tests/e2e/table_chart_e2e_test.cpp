@@ -274,6 +274,7 @@ TEST(ChartE2E, AProgramWithoutItsModuleSaysSoWithStatus1) {
       r.err.starts_with("ira60: drawing a chart needs its module: the module "
                         "libira60_chart.so is not installed (looked in "))
       << r.err;
+  EXPECT_TRUE(r.err.ends_with("/): install ira60-chart\n")) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "c.png"));
 }
 

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <utility>
@@ -17,6 +18,30 @@
 #endif
 
 namespace ira::platform::printers {
+
+namespace {
+
+struct ModulePackage {
+  std::string_view file_name;
+  std::string_view package;
+};
+
+// Each module and the package it is installed with (debian/*.install); the PDF
+// printer and its drawing come together.
+constexpr std::array<ModulePackage, 4> kModulePackages{{
+    {"libira60_spooler.so", "ira60-spooler"},
+    {"libira60_pdf.so", "ira60-pdf"},
+    {"libira60_pdf_draw.so", "ira60-pdf"},
+    {"libira60_chart.so", "ira60-chart"},
+}};
+
+}  // namespace
+
+std::string_view module_package(std::string_view file_name) {
+  for (const ModulePackage& m : kModulePackages)
+    if (m.file_name == file_name) return m.package;
+  return {};
+}
 
 std::string executable_directory() {
   char exe[PATH_MAX];
@@ -102,15 +127,17 @@ bool open_place(const std::string& place, int version,
   return true;
 }
 
-// The problem when none of `places` holds a file of that name.
+// The problem when none of `places` holds a file of that name, with the package
+// to install for it.
 std::string not_installed(std::string_view file_name, const std::vector<std::string>& places) {
   std::string looked;
   for (const std::string& place : places)
     looked +=
         (looked.empty() ? "" : " and ") + std::filesystem::path(place).parent_path().string() + "/";
+  const std::string_view package = module_package(file_name);
   return "the module " + std::string(file_name) + " is not installed (looked in " +
          (looked.empty() ? std::string("no place: the program's own path is unknown") : looked) +
-         ")";
+         ")" + (package.empty() ? "" : ": install " + std::string(package));
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ std::string executable_directory();
 // program (the build tree).
 std::vector<std::string> module_places(std::string_view file_name);
 
+// The Debian package that brings the module `file_name` ("ira60-pdf"); empty for
+// a name that is not one of the program's modules.
+std::string_view module_package(std::string_view file_name);
+
 // A module opened for the rest of the run, with its entry points.
 struct LoadedModule {
   std::string path;                 // the file opened; empty when none was

@@ -50,6 +50,10 @@ TEST(CalculatorE2E, WorkedExampleNewValuesAndExit) {
 
 // The first screen needs the C library only: no maths library, no shared C++
 // runtime, no terminfo library; the printer modules come when printing does.
+// This holds where the terminfo library and the C++ runtime are linked in, as
+// the presets build the program; a distribution's build (IRA60_SYSTEM_LIBRARIES)
+// links them shared, and this test is not built there.
+#ifndef IRA60_SYSTEM_LIBRARIES
 TEST(CalculatorE2E, TheFirstScreenLoadsOnlyTheCLibrary) {
   TmuxSession s(printer_options("pdf:/nonexistent-dir/x.pdf"));
   ASSERT_TRUE(s.wait_for_text("Your IRA at Age 60, Assuming That $  2,000"));
@@ -72,6 +76,7 @@ TEST(CalculatorE2E, TheFirstScreenLoadsOnlyTheCLibrary) {
   ASSERT_FALSE(libraries.empty()) << "no maps of process " << s.pid();
   for (const std::string& library : libraries) EXPECT_TRUE(allowed.contains(library)) << library;
 }
+#endif  // IRA60_SYSTEM_LIBRARIES
 
 // 60 keys in one write: two whole passes (with keys that a field refuses or
 // takes back) and most of a third contribution. The type-ahead buffer holds 16;

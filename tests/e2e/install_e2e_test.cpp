@@ -176,6 +176,37 @@ TEST_F(InstalledE2E, InstalledReadmeNamesTheInstalledCommand) {
   EXPECT_TRUE(contains(readme, "\n    IRA60_PRINTER=$HOME/report.txt ira60\n"));
 }
 
+// The paragraphs of a Markdown text: the pieces between blank lines.
+std::vector<std::string> paragraphs(const std::string& text) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find("\n\n", at), text.size());
+    if (end > at) pieces.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return pieces;
+}
+
+// The installed README is for the program's users: the README's sections about
+// using it, word for word, without building, packaging, benchmarks or pictures.
+TEST_F(InstalledE2E, InstalledReadmeIsTheUsersPartOfTheReadme) {
+  const std::string readme = read_file(installed(std::string(IRA60_DOCDIR) + "/README.md"));
+  const std::string source = read_file(std::string(IRA60_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> headings;
+  for (const std::string& p : paragraphs(readme)) {
+    if (p.starts_with("## ")) headings.push_back(p);
+    EXPECT_TRUE(contains(source, p)) << "not in the README:\n" << p;
+  }
+  EXPECT_EQ(headings,
+            (std::vector<std::string>{"## Command line", "## Packages", "## The screen",
+                                      "## Keys in an entry field", "## The terminal", "## Printing",
+                                      "## Colours: COLORS.MEM", "## When things go wrong",
+                                      "## Exit status", "## Files", "## Licence"}));
+  for (const char* developers : {"cmake", "apt-get", "build/", "`doc/", "![", "](doc/", "_bench"})
+    EXPECT_FALSE(contains(readme, developers)) << developers;
+  EXPECT_TRUE(std::filesystem::is_regular_file(installed(std::string(IRA60_DOCDIR) + "/LICENSE")));
+}
+
 #ifdef IRA60_HAVE_CUPS
 using testing::ByteSink;
 using testing::CupsServer;
@@ -196,10 +227,16 @@ TEST_F(InstalledE2E, SpoolerModuleIsInstalledReadableNotRunnable) {
 TEST_F(InstalledE2E, ModuleExportsOnlyItsEntryPoints) {
   const std::string symbols = run("nm -D --defined-only --format=just-symbols " + quote(module()));
   EXPECT_EQ(symbols, "ira60_interface_version\nira60_spooler_default\nira60_spooler_printer\n");
-  // Each carries its C++ runtime inside, as the other does, and shows none of it:
-  // only the C entry points cross between them.
-  EXPECT_FALSE(contains(run("readelf -d " + quote(program())), "libstdc++"));
-  EXPECT_FALSE(contains(run("readelf -d " + quote(module())), "libstdc++"));
+  // Each carries its C++ runtime inside, as the other does, or both use the
+  // system's (IRA60_SYSTEM_LIBRARIES); neither shows any of it: only the C entry
+  // points cross between them.
+#ifdef IRA60_SYSTEM_LIBRARIES
+  const bool shared_runtime = true;
+#else
+  const bool shared_runtime = false;
+#endif
+  EXPECT_EQ(contains(run("readelf -d " + quote(program())), "libstdc++"), shared_runtime);
+  EXPECT_EQ(contains(run("readelf -d " + quote(module())), "libstdc++"), shared_runtime);
   EXPECT_FALSE(contains(symbols, "_Z"));
 }
 

@@ -87,8 +87,11 @@ int listen_unix(const std::string& path, int wake[2]) {
 }
 
 void stop_thread(int wake[2], std::thread& thread, int listen_fd) {
+  // The thread waits for this byte: without it, the join would never return.
   const char stop = 0;
-  static_cast<void>(write(wake[1], &stop, 1));
+  while (write(wake[1], &stop, 1) != 1) {
+    if (errno != EINTR) std::abort();
+  }
   thread.join();
   close(listen_fd);
   close(wake[0]);
@@ -281,15 +284,7 @@ ByteSink::ByteSink() {
 }
 
 ByteSink::~ByteSink() {
-  // The thread waits for this byte: without it, the join would never return.
-  const char stop = 0;
-  while (write(wake_[1], &stop, 1) != 1) {
-    if (errno != EINTR) std::abort();
-  }
-  thread_.join();
-  close(listen_fd_);
-  close(wake_[0]);
-  close(wake_[1]);
+  stop_thread(wake_, thread_, listen_fd_);
 }
 
 std::vector<std::string> ByteSink::wait_for(std::size_t count, std::chrono::milliseconds limit) {

@@ -18,11 +18,13 @@
 
 #include "../platform/printers/pdf/pdf_tools.h"
 #include "e2e_support.h"
+#include "run_program.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 namespace {
 
+using platform::printers::pdf::testing::pdf_fonts;
 using platform::printers::pdf::testing::pdf_info;
 using platform::printers::pdf::testing::pdf_lines;
 using platform::printers::pdf::testing::pdf_words;
@@ -245,6 +247,62 @@ TEST_F(PdfE2E, EveryReportOfThisRunAndTheNextIsAddedToTheDefaultDocumentInOrder)
   const auto check = run_command("qpdf --check " + quote(pdf));
   EXPECT_EQ(check.exit_code, 0) << check.output;
   exit_from_final_choice(next);
+}
+
+TEST_F(PdfE2E, FiftyReportsOfAnyInputsShareOneFontAndEveryReaderReadsEveryPage) {
+  if (run_command("command -v gs").exit_code != 0) {
+    if (in_ci()) FAIL() << "gs is missing";
+    GTEST_SKIP() << "gs is missing (ghostscript)";
+  }
+  TempDir dir;
+  const std::string pdf = dir / "fifty.pdf";
+  // Inputs whose reports strike different characters: every digit or a few.
+  const std::vector<std::vector<std::string>> inputs = {
+      {"--rate", "8", "--age", "0"},
+      {"--rate", "0", "--age", "59", "--single-deposit", "--contribution", "5"},
+      {"--rate", "12.5", "--age", "30", "--contribution", "99999"},
+      {"--rate", "-0.5", "--age", "45", "--contribution", "1"},
+  };
+  for (int k = 0; k < 50; ++k) {
+    std::vector<std::string> args = inputs[k % inputs.size()];
+    for (const char* more : {"--print", "--printer"}) args.emplace_back(more);
+    args.push_back("pdf:" + pdf);
+    const ProgramResult printed = run_program(IRA60_BINARY, args, {{"PAPERSIZE", "letter"}});
+    ASSERT_EQ(printed.status, 0) << joined(args) << ": " << printed.err;
+  }
+  const std::vector<std::string> fonts = pdf_fonts(pdf);
+  ASSERT_EQ(fonts.size(), 1u) << "one font for all 50 reports, not one each";
+  EXPECT_NE(fonts[0].find("DejaVuSansMono"), std::string::npos) << fonts[0];
+  EXPECT_LT(std::filesystem::file_size(pdf), 300'000u);
+
+  const auto check = run_command("qpdf --check " + quote(pdf));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+  const int pages = std::stoi(pdf_info(pdf, "Pages"));
+  EXPECT_GE(pages, 50);
+  // pdftotext finds the report's text on every page.
+  const std::string text = run_command("pdftotext " + quote(pdf) + " -").output;
+  std::vector<std::string> page_texts(1);
+  for (const char c : text) {
+    if (c == '\f')
+      page_texts.emplace_back();
+    else
+      page_texts.back().push_back(c);
+  }
+  if (page_texts.back().empty()) page_texts.pop_back();
+  ASSERT_EQ(static_cast<int>(page_texts.size()), pages);
+  for (int p = 0; p < pages; ++p)
+    EXPECT_TRUE(contains(page_texts[p], "Age")) << "page " << p + 1 << ": " << page_texts[p];
+  // Ghostscript draws every page: a bounding box for each, some ink on each.
+  const auto drawn = run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox " + quote(pdf));
+  EXPECT_EQ(drawn.exit_code, 0) << drawn.output;
+  int boxes = 0;
+  for (std::size_t at = drawn.output.find("%%BoundingBox: "); at != std::string::npos;
+       at = drawn.output.find("%%BoundingBox: ", at + 1)) {
+    ++boxes;
+    EXPECT_NE(drawn.output.compare(at, 23, "%%BoundingBox: 0 0 0 0\n"), 0) << "an empty page";
+  }
+  EXPECT_EQ(boxes, pages);
 }
 
 // Skips the test when strace is missing; in CI (CI=true) that is a failure.

@@ -146,6 +146,18 @@ void draw_page(cairo_t* cr, const FormPage& page, Glyphs& glyphs, double pitch) 
   }
 }
 
+// The page drawn first in every document, never printed: one strike of each
+// printable ASCII code, in code order. The font's subset is made of the glyphs in
+// the order they are first drawn, so every report of those codes (all of this
+// printer's reports) embeds the same font, which the document can then share.
+FormPage glyph_page() {
+  FormPage page;
+  for (int code = 0x21; code <= 0x7E; ++code)
+    page.strikes.push_back(
+        {(code - 0x21) / 64, (code - 0x21) % 64, static_cast<std::uint8_t>(code)});
+  return page;
+}
+
 }  // namespace
 
 std::string font_in_use() {
@@ -201,6 +213,8 @@ std::string draw_document(const std::vector<FormPage>& pages, const Paper& paper
     cairo_set_source_rgb(cr, 0, 0, 0);
 
     Glyphs glyphs(cairo_get_scaled_font(cr));
+    draw_page(cr, glyph_page(), glyphs, pitch);
+    cairo_show_page(cr);
     for (const FormPage& page : pages) {
       draw_page(cr, page, glyphs, pitch);
       cairo_show_page(cr);

@@ -14,7 +14,10 @@ inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaV
 
 // The pages as a PDF document, one sheet of `paper` per page (one blank page when
 // there are none), the font embedded and each character one column of the
-// paper's pitch wide. Empty when the drawing failed. Every font and cache the
+// paper's pitch wide. Its first page is not one of them: it strikes every
+// printable ASCII character once, so that the font embedded is the same for any
+// pages of those characters; it is left out when the pages are added to a
+// document. Empty when the drawing failed. Every font and cache the
 // drawing made is released before it returns.
 std::string draw_document(const std::vector<FormPage>& pages, const Paper& paper);
 

@@ -11,9 +11,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +24,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/printers/pdf/pdf_update.h"
 
 namespace ira::platform::printers::pdf {
 
@@ -132,173 +131,6 @@ void remove_stale_temporaries(int dir_fd, const std::string& base) {
   ::closedir(dir);
 }
 
-// Writes an object of the job's document, its references renumbered for the
-// document it is added to.
-class Renumbered {
- public:
-  explicit Renumbered(std::map<QPDFObjGen, int> numbers) : numbers_(std::move(numbers)) {}
-
-  // The object's value: references as "N 0 R" in the new numbering.
-  void value(QPDFObjectHandle h, std::string& out, bool top = false) const {
-    if (!top && h.isIndirect()) {
-      out += std::to_string(numbers_.at(h.getObjGen())) + " 0 R";
-    } else if (h.isArray()) {
-      out += "[";
-      for (QPDFObjectHandle item : h.getArrayAsVector()) {
-        value(item, out);
-        out += " ";
-      }
-      out += "]";
-    } else if (h.isDictionary()) {
-      dictionary(h, out, {});
-    } else {
-      out += h.unparseResolved();
-    }
-  }
-
-  // A dictionary, `length` (when not empty) in place of its /Length.
-  void dictionary(QPDFObjectHandle h, std::string& out, const std::string& length) const {
-    out += "<<";
-    for (const std::string& key : h.getKeys()) {
-      out += QPDFObjectHandle::newName(key).unparse() + " ";
-      if (key == "/Length" && !length.empty())
-        out += length;
-      else
-        value(h.getKey(key), out);
-      out += " ";
-    }
-    out += ">>";
-  }
-
-  // The whole indirect object, stream data included.
-  void object(QPDFObjectHandle h, std::string& out) const {
-    out += std::to_string(numbers_.at(h.getObjGen())) + " 0 obj\n";
-    if (h.isStream()) {
-      const std::shared_ptr<Buffer> data = h.getRawStreamData();
-      dictionary(h.getDict(), out, std::to_string(data->getSize()));
-      out += "\nstream\n";
-      out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-      out += "\nendstream";
-    } else {
-      value(h, out, true);
-    }
-    out += "\nendobj\n";
-  }
-
- private:
-  std::map<QPDFObjGen, int> numbers_;
-};
-
-// Where the last cross-reference section of the document starts, from its end.
-long long last_xref_offset(const std::string& document) {
-  const std::size_t at = document.rfind("startxref");
-  if (at == std::string::npos) throw std::runtime_error("no startxref");
-  return std::stoll(document.substr(at + 9, 32));
-}
-
-// The pages of `job` added at the end of the document `old`, as an incremental
-// update: the old bytes unchanged, then the job's objects renumbered past the old
-// ones, a new version of the old page tree's root with the pages added, and a
-// cross-reference section for those. The cost is the job's own objects and a copy
-// of the old bytes, however many pages the old document has.
-std::string appended(const std::string& old, std::string_view job) {
-  QPDF document;
-  document.setSuppressWarnings(true);
-  document.setAttemptRecovery(false);
-  document.processMemoryFile("document", old.data(), old.size());
-  QPDF pages;
-  pages.setSuppressWarnings(true);
-  pages.processMemoryFile("job", job.data(), job.size());
-
-  QPDFObjectHandle trailer = document.getTrailer();
-  QPDFObjectHandle root = trailer.getKey("/Root");
-  QPDFObjectHandle tree = root.getKey("/Pages");
-  if (!tree.isIndirect() || !tree.isDictionary()) throw std::runtime_error("no page tree");
-  const int first = static_cast<int>(trailer.getKey("/Size").getIntValue());
-
-  // The job's objects numbered from the old document's size on; its page tree is
-  // the old one's root, and its catalog is left out.
-  QPDFObjectHandle job_root = pages.getTrailer().getKey("/Root");
-  QPDFObjectHandle job_tree = job_root.getKey("/Pages");
-  std::map<QPDFObjGen, int> numbers;
-  std::vector<QPDFObjectHandle> objects;
-  for (QPDFObjectHandle& h : pages.getAllObjects()) {
-    if (h.getObjGen() == job_root.getObjGen() || h.getObjGen() == job_tree.getObjGen()) continue;
-    numbers[h.getObjGen()] = first + static_cast<int>(objects.size());
-    objects.push_back(h);
-  }
-  numbers[job_tree.getObjGen()] = tree.getObjectID();
-  const Renumbered renumbered(numbers);
-
-  if (document.isEncrypted() || document.anyWarnings())
-    throw std::runtime_error("not a document to add pages to");
-
-  std::string update = old.ends_with('\n') ? "" : "\n";
-  // Where the next byte of the update will be in the new document.
-  const auto offset_now = [&old, &update] {
-    return static_cast<long long>(old.size()) + static_cast<long long>(update.size());
-  };
-  std::vector<long long> offsets;
-  for (QPDFObjectHandle h : objects) {
-    offsets.push_back(offset_now());
-    renumbered.object(h, update);
-  }
-  // The page tree's root again, with the job's pages after the old ones.
-  const long long tree_offset = offset_now();
-  std::vector<QPDFObjectHandle> job_pages = job_tree.getKey("/Kids").getArrayAsVector();
-  update +=
-      std::to_string(tree.getObjectID()) + " " + std::to_string(tree.getGeneration()) + " obj\n<<";
-  for (const std::string& key : tree.getKeys()) {
-    if (key == "/Kids" || key == "/Count") continue;
-    update += QPDFObjectHandle::newName(key).unparse() + " " + tree.getKey(key).unparse() + " ";
-  }
-  update += "/Kids [";
-  for (QPDFObjectHandle kid : tree.getKey("/Kids").getArrayAsVector())
-    update += kid.unparse() + " ";
-  for (QPDFObjectHandle kid : job_pages) renumbered.value(kid, update), update += " ";
-  update += "] /Count " +
-            std::to_string(tree.getKey("/Count").getIntValue() +
-                           static_cast<long long>(job_pages.size())) +
-            " >>\nendobj\n";
-
-  const long long xref_offset = offset_now();
-  char entry[32];
-  update += "xref\n" + std::to_string(tree.getObjectID()) + " 1\n";
-  std::snprintf(entry, sizeof entry, "%010lld %05d n \n", tree_offset, tree.getGeneration());
-  update += entry;
-  update += std::to_string(first) + " " + std::to_string(objects.size()) + "\n";
-  for (const long long offset : offsets) {
-    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offset);
-    update += entry;
-  }
-  update += "trailer\n<< /Size " + std::to_string(first + static_cast<int>(objects.size())) +
-            " /Root " + root.unparse() + " /Prev " + std::to_string(last_xref_offset(old));
-  for (const char* key : {"/Info", "/ID"})
-    if (trailer.hasKey(key)) update += std::string(" ") + key + " " + trailer.getKey(key).unparse();
-  update += " >>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
-  return old + update;
-}
-
-// How the bytes read as a PDF document.
-enum class Readable { kYes, kNo, kTooBig };
-
-// Whether the bytes are a PDF document qpdf reads without repairing it, or one
-// that needs more memory to read than the process may take.
-Readable readable_document(const std::string& bytes) {
-  try {
-    QPDF document;
-    document.setSuppressWarnings(true);
-    document.setAttemptRecovery(false);
-    document.processMemoryFile("document", bytes.data(), bytes.size());
-    document.getAllPages();
-    return !document.isEncrypted() && !document.anyWarnings() ? Readable::kYes : Readable::kNo;
-  } catch (const std::bad_alloc&) {
-    return Readable::kTooBig;
-  } catch (...) {
-    return Readable::kNo;
-  }
-}
-
 bool read_file(int fd, std::string& out) {
   out.clear();
   char buf[65536];
@@ -338,15 +170,10 @@ std::string document_problem(const std::string& path) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return path + " is not a regular file";
   if (static_cast<std::uint64_t>(st.st_size) > kLargestDocumentBytes)
     return too_large_problem(path);
-  std::string bytes;
-  if (!read_file(fd, bytes)) return path + " cannot be read";
-  switch (readable_document(bytes)) {
-    case Readable::kYes:
-      return {};
-    case Readable::kNo:
-      return not_a_document_problem(path);
-    case Readable::kTooBig:
-      return too_big_to_read_problem(path);
+  try {
+    if (!can_take_pages(fd)) return not_a_document_problem(path);
+  } catch (const std::bad_alloc&) {
+    return too_big_to_read_problem(path);
   }
   return {};
 }
@@ -501,10 +328,9 @@ int append_to_document(const std::string& path, std::string_view job, int note_f
 
   OldDocument old;
   if (const int error = read_old_document(dir_fd.get(), base, old); error != 0) return error;
-  if (!old.exists) return replace_document(dir_fd.get(), dir, base, job, old);
   std::string joined;
   try {
-    joined = appended(old.bytes, job);
+    joined = old.exists ? with_pages_added(old.bytes, job) : first_document(job);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   } catch (...) {

@@ -40,6 +40,7 @@ namespace {
 
 using ira::testing::read_file;
 using ira::testing::TempDir;
+using testing::pdf_fonts;
 using testing::pdf_info;
 using testing::pdf_lines;
 using testing::pdf_words;
@@ -232,6 +233,37 @@ TEST(PdfPrinter, EachJobIsAddedOnANewPageToTheDocumentWhoeverWroteIt) {
   const auto check = run_command("qpdf --check " + shell_quote(path));
   EXPECT_EQ(check.exit_code, 0) << check.output;
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"jobs.pdf"});
+}
+
+TEST(PdfPrinter, AJobUsesTheFontTheDocumentHoldsWhenItIsTheSameAndEmbedsItsOwnOtherwise) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "shared.pdf";
+  PdfPrinter printer(path, kLetter);
+  // Jobs of different characters share the font of the first.
+  ASSERT_TRUE(print_job(printer, "first 123\f\r"));
+  const auto one_job = std::filesystem::file_size(path);
+  ASSERT_TRUE(print_job(printer, "Second, $4.56\f\r"));
+  ASSERT_TRUE(print_job(printer, "[third]\r\n~zZ\f\r"));
+  EXPECT_EQ(pdf_fonts(path).size(), 1u);
+  // Without a font of its own a job takes far less than the first.
+  EXPECT_LT(std::filesystem::file_size(path) - one_job, one_job / 2);
+
+  // Another program writes the document again, its streams compressed anew: its
+  // font is no longer this printer's to the byte, so the next job embeds its own.
+  const std::string rewritten = dir / "rewritten.pdf";
+  const auto rewrite = run_command("qpdf --recompress-flate --compression-level=1 " +
+                                   shell_quote(path) + " " + shell_quote(rewritten));
+  ASSERT_EQ(rewrite.exit_code, 0) << rewrite.output;
+  std::filesystem::rename(rewritten, path);
+  PdfPrinter next(path, kLetter);
+  ASSERT_TRUE(print_job(next, "fourth 123\f\r"));
+  EXPECT_EQ(pdf_fonts(path).size(), 2u);
+  EXPECT_EQ(pdf_lines(path),
+            (std::vector<std::string>{"first 123", "\f", "Second, $4.56", "\f", "[third]", "~zZ",
+                                      "\f", "fourth 123", "\f"}));
+  const auto check = run_command("qpdf --check " + shell_quote(path));
+  EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
 TEST(PdfPrinter, AFailedWriteKeepsTheEarlierDocumentAndTheRetryWritesTheWholeOne) {

@@ -164,6 +164,20 @@ inline double rightmost_x(const std::string& path) {
   return right;
 }
 
+// The rows of pdffonts' table, one for each font object of the document.
+inline std::vector<std::string> pdf_fonts(const std::string& path) {
+  const std::string out = run_command("pdffonts " + shell_quote(path)).output;
+  std::vector<std::string> rows;
+  std::size_t at = out.find("\n---");
+  if (at == std::string::npos) return rows;
+  for (at = out.find('\n', at + 1); at != std::string::npos && at + 1 < out.size();
+       at = out.find('\n', at + 1)) {
+    std::string row = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+    if (!row.empty()) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 // A field of pdfinfo's report ("Pages", "Page size"), or empty.
 inline std::string pdf_info(const std::string& path, const std::string& field) {
   const std::string out = run_command("pdfinfo " + shell_quote(path)).output;

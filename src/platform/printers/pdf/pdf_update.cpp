@@ -272,6 +272,9 @@ QPDFObjectHandle page_tree_of(QPDF& document) {
   if (!tree.isIndirect() || !tree.isDictionary() || !tree.getKey("/Kids").isArray() ||
       !tree.getKey("/Count").isInteger() || !document.getTrailer().getKey("/Size").isInteger())
     throw std::runtime_error("no page tree");
+  // Every object is parsed (not its stream data), so that a document qpdf reads
+  // only with warnings, such as a stream whose /Length is wrong, is refused.
+  for (QPDFObjectHandle& object : document.getAllObjects()) static_cast<void>(object.isStream());
   if (document.isEncrypted() || document.anyWarnings())
     throw std::runtime_error("not a document to add pages to");
   return tree;

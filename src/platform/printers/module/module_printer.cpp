@@ -19,16 +19,21 @@ class ModulePrinter final : public Printer {
   std::uint8_t status() override { return ops_->status(printer_); }
   void begin_job() override { ops_->begin_job(printer_); }
   PrinterWrite write(std::span<const std::uint8_t> bytes) override {
-    int result = 2;
+    int result = kAbiWriteFailed;
     const std::size_t written = ops_->write(printer_, bytes.data(), bytes.size(), &result);
-    return {written, result == 0   ? PrinterWrite::Status::kOk
-                     : result == 1 ? PrinterWrite::Status::kAgain
-                                   : PrinterWrite::Status::kFailed};
+    return {written, result == kAbiWriteOk      ? PrinterWrite::Status::kOk
+                     : result == kAbiWriteAgain ? PrinterWrite::Status::kAgain
+                                                : PrinterWrite::Status::kFailed};
   }
   bool end_job() override { return ops_->end_job(printer_) != 0; }
+  // abandon_job() is not part of the interface: neither module printer has
+  // anything to take back. A spooler job that failed is cancelled when it fails,
+  // and a PDF document is left unchanged by a job that failed.
   JobEnd end_job_within(std::chrono::milliseconds wait) override {
     const int result = ops_->end_job_within(printer_, static_cast<int>(wait.count()));
-    return result == 1 ? JobEnd::kDone : result == 2 ? JobEnd::kWorking : JobEnd::kFailed;
+    return result == kAbiJobDone      ? JobEnd::kDone
+           : result == kAbiJobWorking ? JobEnd::kWorking
+                                      : JobEnd::kFailed;
   }
   std::string not_ready_reason() override { return text(ops_->not_ready_reason); }
   std::string note() override { return text(ops_->note); }

@@ -6,6 +6,18 @@
 
 #include "platform/platform.h"
 
+// The values of the interface's three-way results, plain ints across it.
+namespace ira::platform::printers {
+// What a module's write() tells in *result.
+inline constexpr int kAbiWriteOk = 0;      // all well
+inline constexpr int kAbiWriteAgain = 1;   // try the rest later
+inline constexpr int kAbiWriteFailed = 2;  // the printer failed
+// What a module's end_job_within() returns.
+inline constexpr int kAbiJobFailed = 0;   // failed: calling again retries the job
+inline constexpr int kAbiJobDone = 1;     // the job was ended
+inline constexpr int kAbiJobWorking = 2;  // still at work: calling again goes on waiting
+}  // namespace ira::platform::printers
+
 // The plain C interface between the program and its printer modules. Each side
 // keeps its C++ runtime inside, linked in and hidden, so nothing of C++ crosses:
 // a module's printer is an opaque handle, driven through a table of C functions.
@@ -29,8 +41,8 @@ struct ira60_printer_ops {
   // The PC printer status byte.
   std::uint8_t (*status)(ira60_printer* printer);
   void (*begin_job)(ira60_printer* printer);
-  // Bytes accepted from the start; *result is 0 (all well), 1 (try the rest
-  // later) or 2 (the printer failed).
+  // Bytes accepted from the start; *result is kAbiWriteOk, kAbiWriteAgain or
+  // kAbiWriteFailed.
   std::size_t (*write)(ira60_printer* printer, const std::uint8_t* bytes, std::size_t size,
                        int* result);
   // 1 when the job was ended, 0 when that failed (calling again retries it).
@@ -41,8 +53,8 @@ struct ira60_printer_ops {
   // The printer's note, copied as not_ready_reason is.
   std::size_t (*note)(ira60_printer* printer, char* text, std::size_t size);
   void (*destroy)(ira60_printer* printer);
-  // Ends the job waiting `milliseconds` at most: 1 ended, 0 failed (calling again
-  // retries it), 2 still at work (calling again goes on waiting).
+  // Ends the job waiting `milliseconds` at most: kAbiJobDone, kAbiJobFailed or
+  // kAbiJobWorking.
   int (*end_job_within)(ira60_printer* printer, int milliseconds);
 };
 

@@ -34,12 +34,12 @@ std::size_t write(ira60_printer* printer, const std::uint8_t* bytes, std::size_t
                   int* result) noexcept {
   try {
     const PrinterWrite done = of(printer)->write(std::span(bytes, size));
-    *result = done.status == PrinterWrite::Status::kOk      ? 0
-              : done.status == PrinterWrite::Status::kAgain ? 1
-                                                            : 2;
+    *result = done.status == PrinterWrite::Status::kOk      ? kAbiWriteOk
+              : done.status == PrinterWrite::Status::kAgain ? kAbiWriteAgain
+                                                            : kAbiWriteFailed;
     return std::min(done.written, size);
   } catch (...) {
-    *result = 2;
+    *result = kAbiWriteFailed;
     return 0;
   }
 }
@@ -56,15 +56,15 @@ int end_job_within(ira60_printer* printer, int milliseconds) noexcept {
   try {
     switch (of(printer)->end_job_within(std::chrono::milliseconds(milliseconds))) {
       case JobEnd::kDone:
-        return 1;
+        return kAbiJobDone;
       case JobEnd::kFailed:
-        return 0;
+        return kAbiJobFailed;
       case JobEnd::kWorking:
-        return 2;
+        return kAbiJobWorking;
     }
-    return 0;
+    return kAbiJobFailed;
   } catch (...) {
-    return 0;
+    return kAbiJobFailed;
   }
 }
 

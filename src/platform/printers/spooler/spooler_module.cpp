@@ -25,13 +25,13 @@ __attribute__((visibility("default"))) ira60_printer* ira60_spooler_printer(
 
 __attribute__((visibility("default"))) int ira60_spooler_default(char* name, std::size_t size,
                                                                  const char** named_by) {
+  using namespace ira::platform::printers;
   *named_by = "";
   if (size > 0) name[0] = '\0';
   try {
-    const ira::platform::printers::DefaultDestination found =
-        ira::platform::printers::cups_default_destination();
-    if (!found.answered) return 0;
-    if (found.name.empty()) return 1;
+    const DefaultDestination found = cups_default_destination();
+    if (!found.answered) return kSpoolerNoAnswer;
+    if (found.name.empty()) return kSpoolerNoDefault;
     if (size > 0) {
       const std::size_t n = std::min(found.name.size(), size - 1);
       std::memcpy(name, found.name.data(), n);
@@ -40,9 +40,9 @@ __attribute__((visibility("default"))) int ira60_spooler_default(char* name, std
     *named_by = found.named_by == "LPDEST"    ? "LPDEST"
                 : found.named_by == "PRINTER" ? "PRINTER"
                                               : "";
-    return 2;
+    return kSpoolerHasDefault;
   } catch (...) {
-    return 0;
+    return kSpoolerNoAnswer;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,33 @@ TEST(PrinterAbi, EveryCallAndResultCrossesUnchanged) {
   EXPECT_TRUE(log.destroyed) << "the module's printer is destroyed with its adapter";
   EXPECT_EQ(log.calls, (std::vector<std::string>{"status", "begin", "write ok line", "write again",
                                                  "write x", "end"}));
+}
+
+// Ends every job with the given answer.
+class JobEndPrinter final : public Printer {
+ public:
+  explicit JobEndPrinter(JobEnd end) : end_(end) {}
+  std::uint8_t status() override { return 0x90; }
+  PrinterWrite write(std::span<const std::uint8_t> bytes) override {
+    return {bytes.size(), PrinterWrite::Status::kOk};
+  }
+  JobEnd end_job_within(std::chrono::milliseconds) override { return end_; }
+
+ private:
+  JobEnd end_;
+};
+
+TEST(PrinterAbi, EveryEndOfAJobCrossesUnchanged) {
+  struct Case {
+    const char* name;
+    JobEnd end;
+  };
+  for (const Case& c : {Case{"done", JobEnd::kDone}, Case{"working", JobEnd::kWorking},
+                        Case{"failed", JobEnd::kFailed}}) {
+    const auto printer =
+        adopt_module_printer(printer_ops(), printer_handle(new JobEndPrinter(c.end)));
+    EXPECT_EQ(printer->end_job_within(std::chrono::milliseconds(1)), c.end) << c.name;
+  }
 }
 
 TEST(PrinterAbi, NoPrinterFromTheModuleGivesNone) {

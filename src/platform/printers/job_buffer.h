@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace ira::platform::printers {
 
 // The bytes of one job, for the printers that hand a whole job over when it ends
@@ -45,6 +47,27 @@ class JobBuffer {
   std::vector<std::uint8_t> bytes_;
   bool open_ = false;
   bool failed_ = false;
+};
+
+// The base of the printers that hand a whole job over when it ends: begin_job()
+// and write() collect the job in its buffer, and each printer hands it over in
+// its end_job().
+class WholeJobPrinter : public Printer {
+ public:
+  // Starts collecting a job; a job already open goes on.
+  void begin_job() override { job_.begin(); }
+  // Adds the bytes to the job; always accepts all of them.
+  PrinterWrite write(std::span<const std::uint8_t> bytes) override {
+    job_.add(bytes);
+    return {bytes.size(), PrinterWrite::Status::kOk};
+  }
+
+ protected:
+  JobBuffer& job() { return job_; }
+  const JobBuffer& job() const { return job_; }
+
+ private:
+  JobBuffer job_;
 };
 
 }  // namespace ira::platform::printers

@@ -1,5 +1,5 @@
 // Blocking SIGPIPE around writes to printers and the spooler.
-#include "platform/printers/file/sigpipe_guard.h"
+#include "platform/printers/sigpipe_guard.h"
 
 #include <cerrno>
 #include <ctime>

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/pc_status.h"
 #include "platform/platform.h"
 
 // An in-memory machine for tests: a display that records what it was shown, a
@@ -149,7 +150,7 @@ class FakePrinter final : public Printer {
   int writes() const { return writes_; }
 
  private:
-  std::uint8_t status_ = 0x90;
+  std::uint8_t status_ = kPcReady;
   std::vector<std::uint8_t> bytes_;
   std::optional<std::size_t> fail_index_;
   int fail_times_ = 0;

@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "platform/pc_status.h"
-#include "platform/printers/file/file_size_guard.h"
+#include "platform/printers/file/descriptor_write.h"
 #include "platform/printers/file/lp_status.h"
 
 namespace ira::platform::printers {
@@ -126,27 +126,23 @@ PrinterWrite PathPrinter::write(std::span<const std::uint8_t> bytes) {
   }
   std::optional<SigpipeGuard> own_guard;
   SigpipeGuard& guard = sigpipe_.for_write(own_guard);
-  const FileSizeGuard size_guard;
-  while (result.written < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + result.written, bytes.size() - result.written);
-    if (n > 0) {
-      note_written(bytes.subspan(result.written, static_cast<std::size_t>(n)));
-      result.written += static_cast<std::size_t>(n);
-      continue;
+  const DescriptorWrite done = write_descriptor(fd_, bytes, WhenBlocked::kReturn);
+  result.written = done.written;
+  if (done.written > 0) note_written(bytes.first(done.written));
+  if (done.end == DescriptorWrite::End::kBlocked) {
+    result.status = PrinterWrite::Status::kAgain;
+    if (result.written == 0) {
+      note_stall();
+      // The printer is waited for: a SIGPIPE sent meanwhile must not wait with it.
+      guard.let_foreign_through();
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-      result.status = PrinterWrite::Status::kAgain;
-      if (result.written == 0) {
-        note_stall();
-        // The printer is waited for: a SIGPIPE sent meanwhile must not wait with it.
-        guard.let_foreign_through();
-      }
-      return result;
-    }
+    return result;
+  }
+  if (done.end == DescriptorWrite::End::kError) {
     // An error, or a device that takes nothing without saying why. The next
     // attempt opens a pipe or device afresh (a new reader, paper loaded); a
     // file stays open, and locked, so that the job stays one piece in it.
-    last_error_ = n < 0 ? errno : EIO;
+    last_error_ = done.error;
     failure_ = "writing to " + path_ + " failed: " + std::strerror(last_error_);
     if (last_error_ == EPIPE) guard.note_raised();
     guard.let_foreign_through();
@@ -289,16 +285,11 @@ bool PathPrinter::write_job_again() {
     failure_ = lock_reason();
     return false;
   }
-  const FileSizeGuard size_guard;
-  std::size_t written = 0;
-  while (written < job_bytes_.size()) {
-    const ssize_t n = ::write(fd_, job_bytes_.data() + written, job_bytes_.size() - written);
-    if (n > 0) {
-      written += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    last_error_ = n < 0 ? errno : EIO;
+  const auto job =
+      std::span(reinterpret_cast<const std::uint8_t*>(job_bytes_.data()), job_bytes_.size());
+  const DescriptorWrite done = write_descriptor(fd_, job, WhenBlocked::kWait);
+  if (done.end != DescriptorWrite::End::kAll) {
+    last_error_ = done.error;
     failure_ = "writing to " + path_ + " failed: " + std::strerror(last_error_);
     // The next try writes the whole job again: what this one wrote goes.
     if (::ftruncate(fd_, file_start_) != 0) {

@@ -8,8 +8,9 @@
 #include <span>
 #include <string>
 
+#include "platform/pc_status.h"
 #include "platform/platform.h"
-#include "platform/printers/file/sigpipe_guard.h"
+#include "platform/printers/sigpipe_guard.h"
 
 namespace ira::platform::printers {
 
@@ -101,7 +102,7 @@ class PathPrinter final : public Printer {
   std::optional<std::chrono::steady_clock::time_point> stalled_since_;
   int last_error_ = 0;
   JobSigpipeGuard sigpipe_;
-  std::uint8_t last_status_ = 0x90;
+  std::uint8_t last_status_ = kPcReady;
   bool status_read_failed_ = false;
   std::string failure_;  // why the last write or job failed; empty when none did
   // A job into a regular file keeps its bytes and the file it wrote, so that a

@@ -4,8 +4,9 @@
 #include <span>
 #include <string>
 
+#include "platform/pc_status.h"
 #include "platform/platform.h"
-#include "platform/printers/file/sigpipe_guard.h"
+#include "platform/printers/sigpipe_guard.h"
 
 namespace ira::platform::printers {
 
@@ -15,8 +16,8 @@ namespace ira::platform::printers {
 class StreamPrinter final : public Printer {
  public:
   explicit StreamPrinter(int fd) : fd_(fd) {}
-  // 0x90: a stream has no status lines.
-  std::uint8_t status() override { return 0x90; }
+  // Ready: a stream has no status lines.
+  std::uint8_t status() override { return kPcReady; }
   // Keeps SIGPIPE from the writes of the job until end_job(), so that the signal
   // mask is set once per job rather than once per write.
   void begin_job() override { sigpipe_.begin_job(); }

@@ -181,7 +181,7 @@ PdfPrinter::~PdfPrinter() {
     child_.stop();
     return;
   }
-  if (job_.left_unfinished()) end_job();
+  if (job().left_unfinished()) end_job();
 }
 
 std::uint8_t PdfPrinter::status() {
@@ -251,15 +251,6 @@ std::string PdfPrinter::note() {
          font;
 }
 
-void PdfPrinter::begin_job() {
-  job_.begin();
-}
-
-PrinterWrite PdfPrinter::write(std::span<const std::uint8_t> bytes) {
-  job_.add(bytes);
-  return {bytes.size(), PrinterWrite::Status::kOk};
-}
-
 bool PdfPrinter::end_job() {
   for (;;) {
     const JobEnd state = end_job_within(kEndJobSlice);
@@ -269,7 +260,7 @@ bool PdfPrinter::end_job() {
 
 JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
   if (!child_.running()) {
-    if (!job_.open()) return JobEnd::kDone;
+    if (!job().open()) return JobEnd::kDone;
     if (std::string problem = paper_problem(paper_); !problem.empty())
       return job_failed(EINVAL, std::move(problem));
     const DocumentFile where = document_file(path_);
@@ -278,14 +269,14 @@ JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
     if (const auto seen = document_state(where.file); seen && seen->size > kLargestDocumentBytes)
       return job_failed(E2BIG, too_large_problem(path_));
     const auto work = [this](int note_fd) {
-      return print_pages(path_, job_.bytes(), paper_, note_fd);
+      return print_pages(path_, job().bytes(), paper_, note_fd);
     };
     if (!child_.start(work, kPrintTime)) {
       // Without a child the job is printed here; its memory is freed all the same.
-      if (const int error = print_pages(path_, job_.bytes(), paper_, -1); error != 0)
+      if (const int error = print_pages(path_, job().bytes(), paper_, -1); error != 0)
         return job_failed(error, print_problem(path_, error));
       last_error_ = 0;
-      job_.handed_over();
+      job().handed_over();
       written_ = document_state(document_file(path_).file);
       return JobEnd::kDone;
     }
@@ -307,7 +298,7 @@ JobEnd PdfPrinter::job_ended() {
   last_error_ = 0;
   failure_.clear();
   module_loads_ = true;
-  job_.handed_over();
+  job().handed_over();
   written_ = document_state(document_file(path_).file);
   return JobEnd::kDone;
 }
@@ -315,7 +306,7 @@ JobEnd PdfPrinter::job_ended() {
 JobEnd PdfPrinter::job_failed(int error, std::string reason) {
   last_error_ = error;
   failure_ = std::move(reason);
-  job_.failed();
+  job().failed();
   written_.reset();
   return JobEnd::kFailed;
 }

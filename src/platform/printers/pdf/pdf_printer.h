@@ -17,7 +17,7 @@ namespace ira::platform::printers::pdf {
 // document there, whoever wrote it, and the path always holds a whole document.
 // The drawing and appending run in a child process, so that the memory they take
 // is returned when the job is done; the program waits for it a slice at a time.
-class PdfPrinter final : public Printer {
+class PdfPrinter final : public WholeJobPrinter {
  public:
   // A printer writing to `path` on sheets of `paper`.
   PdfPrinter(std::string path, Paper paper);
@@ -36,10 +36,6 @@ class PdfPrinter final : public Printer {
   std::string not_ready_reason() override;
   // Which font the document is drawn in when DejaVu Sans Mono cannot be opened.
   std::string note() override;
-  // Starts collecting a job; a job already open goes on.
-  void begin_job() override;
-  // Adds the bytes to the job; always accepts all of them.
-  PrinterWrite write(std::span<const std::uint8_t> bytes) override;
   // Adds the job's pages to the document. False when that failed (a full disk, no
   // permission): the document is unchanged, the job kept, and the next call
   // adds it again.
@@ -76,7 +72,6 @@ class PdfPrinter final : public Printer {
 
   std::string path_;
   Paper paper_;
-  JobBuffer job_;
   int last_error_ = 0;
   std::optional<Written> written_;     // the document as this printer left it last
   std::optional<std::string> reason_;  // what the last status() found

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/pc_status.h"
-#include "platform/printers/file/sigpipe_guard.h"
+#include "platform/printers/sigpipe_guard.h"
 #include "platform/printers/spooler/bounded_child.h"
 
 namespace ira::platform::printers {
@@ -280,7 +280,7 @@ CupsPrinter::CupsPrinter(std::string queue, CupsFormat format)
     : queue_(std::move(queue)), format_(format) {}
 
 CupsPrinter::~CupsPrinter() {
-  if (job_.left_unfinished()) submit();
+  if (job().left_unfinished()) submit();
   cancel_unconfirmed();
 }
 
@@ -298,22 +298,13 @@ std::uint8_t CupsPrinter::status() {
   return static_cast<std::uint8_t>(std::stoi(run.messages[0]));
 }
 
-void CupsPrinter::begin_job() {
-  job_.begin();
-}
-
-PrinterWrite CupsPrinter::write(std::span<const std::uint8_t> bytes) {
-  job_.add(bytes);
-  return {bytes.size(), PrinterWrite::Status::kOk};
-}
-
 bool CupsPrinter::end_job() {
-  if (!job_.open()) return true;
-  if (!job_.bytes().empty() && !submit()) {
-    job_.failed();
+  if (!job().open()) return true;
+  if (!job().bytes().empty() && !submit()) {
+    job().failed();
     return false;
   }
-  job_.handed_over();
+  job().handed_over();
   return true;
 }
 
@@ -331,7 +322,7 @@ bool CupsPrinter::submit() {
   // this try is the only one printed.
   cancel_unconfirmed();
   const BoundedRun run = run_bounded(kRequestBudget, kJobBudget, [this](const Report& report) {
-    submit_job(queue_, format_, job_.bytes(), report);
+    submit_job(queue_, format_, job().bytes(), report);
   });
   std::optional<int> job_id;
   std::string step = "does not answer";

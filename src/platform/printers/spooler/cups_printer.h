@@ -38,7 +38,7 @@ std::string cups_server_text();
 // the program longer; the spooler is never allowed to ask for a password on the
 // terminal. A job counts as printed only when the spooler has answered its
 // document's upload with success; any other end cancels it.
-class CupsPrinter final : public Printer {
+class CupsPrinter final : public WholeJobPrinter {
  public:
   // The queue `queue`, or the default destination when it is empty.
   CupsPrinter(std::string queue, CupsFormat format);
@@ -54,10 +54,6 @@ class CupsPrinter final : public Printer {
   // Why the last status() was not ready (the spooler not answering, no such
   // queue, the queue stopped or rejecting jobs) or the last job failed.
   std::string not_ready_reason() override { return reason_; }
-  // Starts collecting a job; a job already open goes on.
-  void begin_job() override;
-  // Adds the bytes to the job; always accepts all of them.
-  PrinterWrite write(std::span<const std::uint8_t> bytes) override;
   // Submits the job; false when the spooler refused it, could not be reached or
   // did not answer a request of it within 5 s: the job the spooler made is then
   // cancelled (when the spooler cannot be asked, before the next submission and
@@ -74,7 +70,6 @@ class CupsPrinter final : public Printer {
 
   std::string queue_;
   CupsFormat format_;
-  JobBuffer job_;
   std::string reason_;            // of the last status() or failed job
   std::vector<int> unconfirmed_;  // jobs of failed tries still to cancel
 };

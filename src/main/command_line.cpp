@@ -7,6 +7,7 @@
 
 #include "main/field_value.h"
 #include "main/texts.h"
+#include "platform/printers/printer_factory.h"
 
 namespace ira::main {
 
@@ -19,7 +20,11 @@ const std::string_view kUsage =
     "             [--printer PRINTER] [--chart FILE]\n"
     "       ira60 --help | --version\n";
 
-const std::string_view kHelp =
+namespace {
+
+// The help up to the --printer option, whose list of printers comes from the
+// printer kinds, and from the list's remark on.
+constexpr std::string_view kHelpHead =
     "Usage: ira60 [--printer PRINTER]\n"
     "       ira60 --check-printer [--printer PRINTER]\n"
     "       ira60 --rate R --age A [--contribution C] [--single-deposit]\n"
@@ -32,9 +37,10 @@ const std::string_view kHelp =
     "year, interest compounded monthly. Without options the calculator runs on the\n"
     "terminal's 80 x 25 screen; P there prints the report.\n"
     "\n"
-    "Options:\n"
-    "  --printer PRINTER   print to PRINTER, over IRA60_PRINTER: a file or device path,\n"
-    "                      cups, cups:QUEUE, cups-raw, cups-raw:QUEUE, pdf or pdf:PATH\n"
+    "Options:\n";
+constexpr std::string_view kHelpPrinterOption = "  --printer PRINTER   ";
+constexpr std::string_view kHelpPrinterIntro = "print to PRINTER, over IRA60_PRINTER: ";
+constexpr std::string_view kHelpTail =
     "                      (keywords in any case; another name without a \"/\" is a\n"
     "                      file in the current directory)\n"
     "  --check-printer     tell which printer is chosen and why, and whether it is\n"
@@ -65,7 +71,35 @@ const std::string_view kHelp =
     "output failed, 2 wrong command line; 141 (as by SIGPIPE) when the reader of\n"
     "standard output has gone.\n";
 
-namespace {
+// The widest line of the help, and where an option's text starts.
+constexpr std::size_t kHelpWidth = 82;
+constexpr std::size_t kHelpIndent = 22;
+
+// `text` after `first` (the option's name), broken between words onto lines of
+// at most kHelpWidth, the lines after the first indented to kHelpIndent.
+std::string wrapped(std::string_view first, std::string_view text) {
+  std::string out(first);
+  std::size_t column = first.size();
+  bool line_start = true;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (!line_start && column + 1 + word.size() > kHelpWidth) {
+      out += "\n" + std::string(kHelpIndent, ' ');
+      column = kHelpIndent;
+      line_start = true;
+    }
+    if (!line_start) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    line_start = false;
+  }
+  return out + "\n";
+}
 
 enum OptionId {
   kPrinter = 256,
@@ -228,6 +262,15 @@ std::string long_name(int id) {
 }
 
 }  // namespace
+
+const std::string& help_text() {
+  static const std::string help =
+      std::string(kHelpHead) +
+      wrapped(kHelpPrinterOption,
+              std::string(kHelpPrinterIntro) + platform::printers::printer_forms_text()) +
+      std::string(kHelpTail);
+  return help;
+}
 
 ParsedCommandLine parse_command_line(int argc, char** argv) {
   ParsedCommandLine parsed;

@@ -32,7 +32,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv);
 
 // The short usage, for the message about a wrong command line.
 extern const std::string_view kUsage;
-// The whole help of --help.
-extern const std::string_view kHelp;
+// The whole help of --help, its list of printers from the printer kinds.
+const std::string& help_text();
 
 }  // namespace ira::main

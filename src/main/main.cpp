@@ -36,20 +36,6 @@ using ira::platform::quoted_text;
 namespace posix = ira::platform::posix;
 namespace printers = ira::platform::printers;
 
-// The printer value in force and where it came from: the option, then the variable.
-struct PrinterValue {
-  std::string value;
-  std::string source;  // empty when neither names one
-};
-
-PrinterValue printer_value(const std::optional<std::string>& option) {
-  const std::string variable(printers::kPrinterVariable);
-  if (option) return {*option, "the --printer option"};
-  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0')
-    return {value, "the " + variable + " environment variable"};
-  return {};
-}
-
 // Writes `text` to `stream`; false when it could not be written. Plain stdio: the
 // stream library would add its locale machinery to the program's start-up and memory.
 bool put(std::FILE* stream, std::string_view text) {
@@ -83,7 +69,7 @@ int write_out(const std::string& text, const char* what) {
 // --check-printer: which printer, why, and whether it is ready; 1 as well when
 // that could not be written.
 int check_printer(const std::optional<std::string>& option) {
-  const PrinterValue value = printer_value(option);
+  const printers::PrinterValue value = printers::printer_value(option);
   printers::PrinterChoice choice = printers::choose_printer(value.value);
   // The printer value, paths, the spooler's and the loader's messages come from
   // outside: quoted, they cannot drive the terminal.
@@ -124,7 +110,7 @@ int table(const ira::main::Inputs& inputs, ira::main::TableFormat format) {
 
 // --print: the report on the chosen printer, without the screen.
 int print(const ira::main::Inputs& inputs, const std::optional<std::string>& option) {
-  const PrinterValue value = printer_value(option);
+  const printers::PrinterValue value = printers::printer_value(option);
   printers::PrinterChoice choice = printers::choose_printer(value.value);
   if (choice.printer->status() != ira::platform::kPcReady) {
     const std::string reason = choice.printer->not_ready_reason();
@@ -155,7 +141,7 @@ int report(const ira::main::Inputs& inputs) {
 int calculator(const std::optional<std::string>& option) {
   posix::MonotonicClock clock;
   posix::PosixFiles files;
-  const auto printer = printers::make_printer(printer_value(option).value);
+  const auto printer = printers::make_printer(printers::printer_value(option).value);
   // The terminal is given back when `terminal` goes out of scope, whichever way
   // the program ends; signals and uncaught exceptions are handled inside.
   ira::platform::terminal::Terminal terminal(clock);
@@ -192,7 +178,7 @@ int main(int argc, char** argv) {
   }
   switch (line.mode) {
     case CommandLine::Mode::kHelp:
-      return write_out(std::string(ira::main::kHelp), "help");
+      return write_out(ira::main::help_text(), "help");
     case CommandLine::Mode::kVersion:
       return write_out("ira60 " IRA60_VERSION "\n", "version");
     case CommandLine::Mode::kCheckPrinter:

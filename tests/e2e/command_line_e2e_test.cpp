@@ -189,6 +189,18 @@ TEST(CommandLineHelpE2E, HelpGoesToStandardOutputWithEveryOption) {
   }
 }
 
+TEST(CommandLineHelpE2E, HelpListsEveryPrinterKindUnderThePrinterOption) {
+  const ProgramResult r = ira60({"--help"});
+  EXPECT_TRUE(contains(
+      r.out,
+      "  --printer PRINTER   print to PRINTER, over IRA60_PRINTER: a file or device path,\n"
+      "                      cups, cups:QUEUE, cups-raw, cups-raw:QUEUE, pdf or pdf:PATH\n"
+      "                      (keywords in any case; another name without a \"/\" is a\n"
+      "                      file in the current directory)\n"
+      "  --check-printer     "))
+      << r.out;
+}
+
 // The worked examples, as the screen shows them on row 19, here as plain totals.
 struct Example {
   std::vector<std::string> args;

@@ -7,8 +7,12 @@ list(APPEND PLATFORM_TEST_SOURCES
   printers/job_buffer_test.cpp
   printers/module/printer_abi_test.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/printers/module/printer_ops.cpp
-  printers/printer_factory_test.cpp)
+  printers/printer_factory_test.cpp
+  printers/printer_kinds_test.cpp)
 list(APPEND PLATFORM_TEST_LIBS ira_platform_printers)
+# The table of kinds is checked against the manual page's list.
+set_source_files_properties(printers/printer_kinds_test.cpp PROPERTIES
+  COMPILE_DEFINITIONS "IRA60_MAN_PAGE=\"${PROJECT_SOURCE_DIR}/doc/ira60.1.in\"")
 if(CUPS_FOUND)
   list(APPEND PLATFORM_TEST_SOURCES
     printers/spooler/cups_printer_test.cpp)

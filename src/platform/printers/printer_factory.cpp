@@ -6,13 +6,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
-#include <vector>
-
-#include <functional>
 #include <utility>
+#include <vector>
 
 #include "platform/pc_status.h"
 #include "platform/printers/file/path_printer.h"
+#include "platform/printers/lazy_printer.h"
 #include "platform/printers/module/module_loader.h"
 #include "platform/printers/pdf/pdf_module.h"
 #include "platform/printers/spooler/spooler_module.h"
@@ -24,7 +23,6 @@ namespace {
 constexpr std::string_view kCups = "cups";
 constexpr std::string_view kCupsRaw = "cups-raw";
 constexpr std::string_view kPdf = "pdf";
-constexpr std::array<std::string_view, 3> kKeywords = {kPdf, kCups, kCupsRaw};
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -35,6 +33,12 @@ std::string lower(std::string_view text) {
 // The keyword part of a printer value: up to its first ':', lower case.
 std::string keyword_of(std::string_view name) {
   return lower(name.substr(0, name.find(':')));
+}
+
+// What follows the keyword and its ':' ("Q" of "cups:Q"); empty without a ':'.
+std::string rest_of(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string() : std::string(name.substr(colon + 1));
 }
 
 // The number of single-character insertions, deletions, substitutions and swaps
@@ -60,8 +64,8 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 std::string_view meant_keyword(std::string_view name) {
   if (name.substr(0, name.find(':')).find('/') != std::string_view::npos) return {};
   const std::string word = keyword_of(name);
-  for (const std::string_view keyword : kKeywords)
-    if (edit_distance(word, keyword) == 1) return keyword;
+  for (const PrinterKind& kind : printer_kinds())
+    if (!kind.keyword.empty() && edit_distance(word, kind.keyword) == 1) return kind.keyword;
   return {};
 }
 
@@ -98,31 +102,6 @@ class MissingModulePrinter final : public Printer {
   std::string reason_;
 };
 
-// A printer chosen on first use, so that nothing is asked of a spooler (and its
-// library is not even loaded) unless the user prints.
-class LazyPrinter final : public Printer {
- public:
-  explicit LazyPrinter(std::function<std::unique_ptr<Printer>()> choose)
-      : choose_(std::move(choose)) {}
-  std::uint8_t status() override { return get().status(); }
-  void begin_job() override { get().begin_job(); }
-  PrinterWrite write(std::span<const std::uint8_t> bytes) override { return get().write(bytes); }
-  bool end_job() override { return get().end_job(); }
-  void abandon_job() override { get().abandon_job(); }
-  JobEnd end_job_within(std::chrono::milliseconds wait) override {
-    return get().end_job_within(wait);
-  }
-  std::string not_ready_reason() override { return get().not_ready_reason(); }
-
- private:
-  Printer& get() {
-    if (!printer_) printer_ = choose_();
-    return *printer_;
-  }
-  std::function<std::unique_ptr<Printer>()> choose_;
-  std::unique_ptr<Printer> printer_;
-};
-
 // The spooler module's entry points, loaded once; `make` is nullptr when the
 // module is not there, and `problem` says why.
 struct SpoolerModule {
@@ -146,7 +125,12 @@ SpoolerModule load_spooler_module() {
 
 // The spooler's default destination, as the module finds it.
 struct SpoolerDefault {
-  int found = 0;  // 0 no answer (or no module), 1 none, 2 `name`
+  enum class Found {
+    kNoAnswer,  // the spooler did not answer, or there is no module
+    kNone,      // it answered and has none
+    kNamed,     // `name` is the default
+  };
+  Found found = Found::kNoAnswer;
   std::string name;
   std::string named_by;
 };
@@ -156,10 +140,17 @@ SpoolerDefault spooler_default(const SpoolerModule& module) {
   if (module.find_default == nullptr) return result;
   char name[512];
   const char* named_by = "";
-  result.found = module.find_default(name, sizeof name, &named_by);
-  if (result.found == 2) {
-    result.name = name;
-    result.named_by = named_by != nullptr ? named_by : "";
+  switch (module.find_default(name, sizeof name, &named_by)) {
+    case kSpoolerHasDefault:
+      result.found = SpoolerDefault::Found::kNamed;
+      result.name = name;
+      result.named_by = named_by != nullptr ? named_by : "";
+      break;
+    case kSpoolerNoDefault:
+      result.found = SpoolerDefault::Found::kNone;
+      break;
+    default:
+      break;
   }
   return result;
 }
@@ -219,64 +210,78 @@ bool creates_missing(std::string_view path) {
   return !path.starts_with("/dev/");
 }
 
-}  // namespace
+// The kinds' parts: what a value names, the printer for it, and in words what
+// it prints to.
 
-std::optional<SpoolerTarget> spooler_target(std::string_view name) {
-  const std::string keyword = keyword_of(name);
-  if (keyword != kCups && keyword != kCupsRaw) return std::nullopt;
-  const std::string_view rest = name.substr(keyword.size());
-  return SpoolerTarget{std::string(rest.empty() ? rest : rest.substr(1)), keyword == kCupsRaw};
+std::string whole_value(std::string_view name) {
+  return std::string(name);
 }
 
-std::optional<std::string> pdf_target(std::string_view name) {
-  if (keyword_of(name) != kPdf) return std::nullopt;
-  const std::string_view rest = name.substr(kPdf.size());
-  if (rest.empty() || rest == ":") return std::string(pdf::kDefaultDocument);
-  return std::string(rest.substr(1));
+std::unique_ptr<Printer> path_printer(const std::string& path) {
+  if (const std::string_view meant = meant_keyword(path); !meant.empty())
+    return std::make_unique<MisspeltPrinter>(path, meant);
+  return std::make_unique<PathPrinter>(path, creates_missing(path));
 }
 
-std::unique_ptr<Printer> make_printer(std::string_view name) {
-  if (name.empty()) {
-    return std::make_unique<LazyPrinter>([]() -> std::unique_ptr<Printer> {
-      if (spooler_default(spooler_module()).found == 2) return spooler_printer(SpoolerTarget{});
-      return std::make_unique<PathPrinter>(std::string(kDefaultPrinterDevice), false);
-    });
-  }
-  if (const std::optional<SpoolerTarget> target = spooler_target(name)) {
-    return std::make_unique<LazyPrinter>([target = *target] { return spooler_printer(target); });
-  }
-  if (std::optional<std::string> path = pdf_target(name)) {
-    return std::make_unique<LazyPrinter>([path = std::move(*path)] { return pdf_printer(path); });
-  }
-  if (const std::string_view meant = meant_keyword(name); !meant.empty())
-    return std::make_unique<MisspeltPrinter>(name, meant);
-  return std::make_unique<PathPrinter>(std::string(name), creates_missing(name));
+std::string path_words(const std::string& path) {
+  if (path.find('/') == std::string::npos && meant_keyword(path).empty())
+    return "a file in the current directory, ./" + path + " (appended)";
+  return path;
 }
 
-PrinterChoice choose_printer(std::string_view name) {
+std::string spooler_words(const std::string& queue, bool raw) {
+  return (queue.empty() ? std::string("the spooler's default destination")
+                        : "the spooler queue \"" + queue + "\"") +
+         (raw ? ", the bytes unchanged" : ", as plain text");
+}
+
+std::unique_ptr<Printer> text_queue_printer(const std::string& queue) {
+  return spooler_printer(SpoolerTarget{queue, false});
+}
+
+std::string text_queue_words(const std::string& queue) {
+  return spooler_words(queue, false);
+}
+
+std::unique_ptr<Printer> raw_queue_printer(const std::string& queue) {
+  return spooler_printer(SpoolerTarget{queue, true});
+}
+
+std::string raw_queue_words(const std::string& queue) {
+  return spooler_words(queue, true);
+}
+
+std::string document_of(std::string_view name) {
+  const std::string rest = rest_of(name);
+  return rest.empty() ? std::string(pdf::kDefaultDocument) : rest;
+}
+
+std::string document_words(const std::string& path) {
+  return "a PDF document, " + path;
+}
+
+// The printer kinds. Adding one is a row here, its folder and its tests.
+constexpr std::array<PrinterKind, 4> kKinds = {{
+    {{}, {"a file or device path", {}}, whole_value, path_printer, path_words, false},
+    {kCups, {"cups", "cups:QUEUE"}, rest_of, text_queue_printer, text_queue_words, true},
+    {kCupsRaw, {"cups-raw", "cups-raw:QUEUE"}, rest_of, raw_queue_printer, raw_queue_words, true},
+    {kPdf, {"pdf", "pdf:PATH"}, document_of, pdf_printer, document_words, true},
+}};
+
+// Nothing named: the spooler's default destination when a spooler answers and
+// has one, else /dev/lp0.
+std::unique_ptr<Printer> default_printer() {
+  if (spooler_default(spooler_module()).found == SpoolerDefault::Found::kNamed)
+    return spooler_printer(SpoolerTarget{});
+  return std::make_unique<PathPrinter>(std::string(kDefaultPrinterDevice), false);
+}
+
+// The default printer chosen now, with why it was taken.
+PrinterChoice default_choice() {
   PrinterChoice choice;
-  if (const std::optional<SpoolerTarget> target = spooler_target(name)) {
-    choice.printer = spooler_printer(*target);
-    choice.target = (target->queue.empty() ? std::string("the spooler's default destination")
-                                           : "the spooler queue \"" + target->queue + "\"") +
-                    (target->raw ? ", the bytes unchanged" : ", as plain text");
-    return choice;
-  }
-  if (const std::optional<std::string> path = pdf_target(name)) {
-    choice.printer = pdf_printer(*path);
-    choice.target = "a PDF document, " + *path;
-    return choice;
-  }
-  if (!name.empty()) {
-    choice.printer = make_printer(name);
-    choice.target = name.find('/') == std::string_view::npos && meant_keyword(name).empty()
-                        ? "a file in the current directory, ./" + std::string(name) + " (appended)"
-                        : std::string(name);
-    return choice;
-  }
-  // Nothing named: the spooler's default destination when there is one, as for printing.
   const SpoolerModule& module = spooler_module();
-  if (const SpoolerDefault found = spooler_default(module); found.found == 2) {
+  if (const SpoolerDefault found = spooler_default(module);
+      found.found == SpoolerDefault::Found::kNamed) {
     choice.printer = spooler_printer(SpoolerTarget{});
     choice.target = "the spooler's default destination \"" + found.name + "\", as plain text";
     choice.why = found.named_by.empty()
@@ -299,9 +304,65 @@ PrinterChoice choose_printer(std::string_view name) {
   return choice;
 }
 
-std::unique_ptr<Printer> make_printer_from_environment() {
-  const char* value = std::getenv(std::string(kPrinterVariable).c_str());
-  return make_printer(value != nullptr ? std::string_view(value) : std::string_view());
+}  // namespace
+
+PrinterValue printer_value(const std::optional<std::string>& option) {
+  const std::string variable(kPrinterVariable);
+  if (option) return {*option, "the --printer option"};
+  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0')
+    return {value, "the " + variable + " environment variable"};
+  return {};
+}
+
+std::span<const PrinterKind> printer_kinds() {
+  return kKinds;
+}
+
+const PrinterKind& printer_kind(std::string_view name) {
+  const std::string keyword = keyword_of(name);
+  for (const PrinterKind& kind : kKinds)
+    if (!kind.keyword.empty() && kind.keyword == keyword) return kind;
+  return kKinds[0];
+}
+
+std::string printer_forms_text() {
+  std::vector<std::string_view> forms;
+  for (const PrinterKind& kind : kKinds)
+    for (const std::string_view form : kind.forms)
+      if (!form.empty()) forms.push_back(form);
+  std::string text;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (i > 0) text += i + 1 == forms.size() ? " or " : ", ";
+    text += forms[i];
+  }
+  return text;
+}
+
+std::optional<SpoolerTarget> spooler_target(std::string_view name) {
+  const std::string keyword = keyword_of(name);
+  if (keyword != kCups && keyword != kCupsRaw) return std::nullopt;
+  return SpoolerTarget{rest_of(name), keyword == kCupsRaw};
+}
+
+std::optional<std::string> pdf_target(std::string_view name) {
+  if (keyword_of(name) != kPdf) return std::nullopt;
+  return document_of(name);
+}
+
+std::unique_ptr<Printer> make_printer(std::string_view name) {
+  if (name.empty()) return std::make_unique<LazyPrinter>(default_printer);
+  const PrinterKind& kind = printer_kind(name);
+  std::string target = kind.target(name);
+  if (!kind.made_when_used) return kind.make(target);
+  return std::make_unique<LazyPrinter>(
+      [make = kind.make, target = std::move(target)] { return make(target); });
+}
+
+PrinterChoice choose_printer(std::string_view name) {
+  if (name.empty()) return default_choice();
+  const PrinterKind& kind = printer_kind(name);
+  const std::string target = kind.target(name);
+  return {kind.make(target), kind.describe(target), {}};
 }
 
 }  // namespace ira::platform::printers

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,45 @@ inline constexpr std::string_view kDefaultPrinterDevice = "/dev/lp0";
 
 // The environment variable that names the printer.
 inline constexpr std::string_view kPrinterVariable = "IRA60_PRINTER";
+
+// The printer value in force and where it came from: the --printer option when
+// it was given, else IRA60_PRINTER when it is set and not empty.
+struct PrinterValue {
+  std::string value;
+  std::string source;  // "the --printer option", "the IRA60_PRINTER environment
+                       // variable"; empty when neither names one
+};
+PrinterValue printer_value(const std::optional<std::string>& option);
+
+// One kind of printer that a printer value names: a row of the table that the
+// factory, the typo check, the help and the manual page read.
+struct PrinterKind {
+  // The word before the first ':' that names the kind, matched in any case;
+  // empty for the kind of every value that names no other: a path.
+  std::string_view keyword;
+  // The forms of the value, as the help lists them ("cups", "cups:QUEUE").
+  std::array<std::string_view, 2> forms;
+  // What the value names, parsed: the queue, the document, the path.
+  std::string (*target)(std::string_view name);
+  // The printer for a target, made now.
+  std::unique_ptr<Printer> (*make)(const std::string& target);
+  // What the printer prints to, for --check-printer.
+  std::string (*describe)(const std::string& target);
+  // Made when first used rather than at once, so that nothing is asked of a
+  // spooler (and no module is loaded) unless the user prints.
+  bool made_when_used;
+};
+
+// Every kind, in the order the help lists them; the path comes first.
+std::span<const PrinterKind> printer_kinds();
+
+// The kind that `name` (not empty) names: the one whose keyword is the part of
+// `name` before its first ':', else the path.
+const PrinterKind& printer_kind(std::string_view name);
+
+// Every form of every kind for the help, joined: "a file or device path, cups,
+// ..., pdf or pdf:PATH".
+std::string printer_forms_text();
 
 // A spooler queue named by a printer value.
 struct SpoolerTarget {
@@ -48,8 +89,5 @@ struct PrinterChoice {
 
 // The printer that `name` gives, as make_printer() would print to it, chosen now.
 PrinterChoice choose_printer(std::string_view name);
-
-// The printer named by IRA60_PRINTER.
-std::unique_ptr<Printer> make_printer_from_environment();
 
 }  // namespace ira::platform::printers

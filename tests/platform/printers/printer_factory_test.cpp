@@ -119,8 +119,19 @@ TEST(PrinterFactory, EnvironmentNamesAFileThatTheReportIsAppendedTo) {
   TempDir dir;
   const std::string path = dir / "report.txt";
   ASSERT_EQ(setenv("IRA60_PRINTER", path.c_str(), 1), 0);
-  const auto printer = make_printer_from_environment();
+  const PrinterValue value = printer_value(std::nullopt);
+  // The option wins over the variable; an empty variable names nothing.
+  const PrinterValue option = printer_value("cups");
+  ASSERT_EQ(setenv("IRA60_PRINTER", "", 1), 0);
+  const PrinterValue empty = printer_value(std::nullopt);
   unsetenv("IRA60_PRINTER");
+  EXPECT_EQ(value.value, path);
+  EXPECT_EQ(value.source, "the IRA60_PRINTER environment variable");
+  EXPECT_EQ(option.value, "cups");
+  EXPECT_EQ(option.source, "the --printer option");
+  EXPECT_EQ(empty.value, "");
+  EXPECT_EQ(empty.source, "");
+  const auto printer = make_printer(value.value);
   EXPECT_EQ(printer->status(), 0x90);
   const std::string text = "At Age 25\f\r";
   EXPECT_EQ(

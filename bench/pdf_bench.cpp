@@ -273,8 +273,8 @@ int pdf_font_count(const fs::path& pdf) {
 
 // One printer on the table: how it prints, and what it measured.
 struct Entry {
-  Entry(std::string name_, std::string missing_, std::function<Run(const fs::path&)> print_)
-      : name(std::move(name_)), missing(std::move(missing_)), print(std::move(print_)) {}
+  Entry(std::string name, std::string missing, std::function<Run(const fs::path&)> print)
+      : name(std::move(name)), missing(std::move(missing)), print(std::move(print)) {}
   std::string name;
   std::string missing;  // why it cannot run here; empty when it can
   std::function<Run(const fs::path&)> print;

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vp.printer.set_status(0x18);  // not ready
       break;
     case 2:
-      vp.printer.fail_at(data[1] * 8u, 1 + data[2] % 4);
+      vp.printer.fail_at(std::size_t{data[1]} * 8, 1 + data[2] % 4);
       break;
     default:
       vp.printer.set_chunk(1 + data[1] % 7);

@@ -210,7 +210,7 @@ TEST_F(ConsoleTest, PresentsOnlyWhenTheProgramWaits) {
   con.output().write_text(1, 1, "shown");
   con.type_ahead().INKEY(0);
   ASSERT_EQ(vp.display.presents(), 1);
-  EXPECT_EQ(vp.display.last()->cells[2 * (CellBuffer::kCols + 1)], 's');
+  EXPECT_EQ(vp.display.last()->cells[std::size_t{2} * (CellBuffer::kCols + 1)], 's');
 }
 
 TEST(ConsoleMonochrome, ReportsMonochromeAndUnderlines) {

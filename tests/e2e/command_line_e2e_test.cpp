@@ -359,29 +359,8 @@ TEST(ScriptOutputE2E, HelpVersionAndCheckThatCannotBeWrittenSayWhyWithStatus1) {
 // Runs the program with standard output into a pipe whose reader has already
 // closed; standard error and the exit status (128 + the signal when one ended it).
 ProgramResult into_closed_pipe(const std::vector<std::string>& args) {
-  TempDir dir;
-  const std::string err = dir / "err";
-  int ends[2];
-  if (::pipe(ends) != 0) return {};
-  ::close(ends[0]);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(ends[1], STDOUT_FILENO);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(e, STDERR_FILENO);
-    std::vector<char*> argv = {const_cast<char*>(IRA60_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(IRA60_BINARY, argv.data());
-    ::_exit(127);
-  }
-  ::close(ends[1]);
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  ProgramResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  result.err = read_file(err);
-  return result;
+  return run_program(IRA60_BINARY, args,
+                     RunOptions{.env = {}, .stdout_path = {}, .reader = {}, .reader_gone = true});
 }
 
 TEST(ScriptOutputE2E, ReaderThatHasGoneEndsTheTotalAndTheReportQuietlyAsAFilterDoes) {

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsE2E, ::testing::ValuesIn(fault_cases()),
 // The cells of the box rows, as they look.
 std::vector<std::vector<ShownCell>> box_rows(const TmuxSession& s) {
   const auto rows = s.screen(true);
-  return shown_cells({rows.begin() + 8, rows.begin() + 16});
+  return shown_cells(std::vector<std::string>(rows.begin() + 8, rows.begin() + 16));
 }
 
 // COLORS.MEM that cannot be opened, removed while the prompt shows: Y finds no

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -16,21 +17,22 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/printers/pdf/pdf_tools.h"
 #include "e2e_support.h"
+#include "pdf_tools.h"
+#include "printed_lines.h"
 #include "run_program.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 namespace {
 
-using platform::printers::pdf::testing::pdf_fonts;
-using platform::printers::pdf::testing::pdf_info;
-using platform::printers::pdf::testing::pdf_lines;
-using platform::printers::pdf::testing::pdf_words;
-using platform::printers::pdf::testing::PlacedWord;
-using platform::printers::pdf::testing::rightmost_x;
-using platform::printers::pdf::testing::run_command;
+using testing::pdf_fonts;
+using testing::pdf_info;
+using testing::pdf_lines;
+using testing::pdf_words;
+using testing::PlacedWord;
+using testing::rightmost_x;
+using testing::run_command;
 
 bool final_choice_shown(const TmuxSession& s) {
   return column_of(s.row(23), "Enter [E] to EXIT or [N] for NEW Value") == 15;
@@ -58,15 +60,7 @@ std::vector<std::string> file_report_lines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (bytes.ends_with("\f\r")) bytes.resize(bytes.size() - 2);
-  std::vector<std::string> lines(1);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes.compare(i, 2, "\r\n") == 0) {
-      lines.emplace_back();
-      ++i;
-    } else {
-      lines.back() += bytes[i];
-    }
-  }
+  std::vector<std::string> lines = testing::printed_lines(bytes);
   for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
   while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
   return lines;
@@ -267,7 +261,8 @@ TEST_F(PdfE2E, FiftyReportsOfAnyInputsShareOneFontAndEveryReaderReadsEveryPage) 
     std::vector<std::string> args = inputs[k % inputs.size()];
     for (const char* more : {"--print", "--printer"}) args.emplace_back(more);
     args.push_back("pdf:" + pdf);
-    const ProgramResult printed = run_program(IRA60_BINARY, args, {{"PAPERSIZE", "letter"}});
+    const ProgramResult printed = run_program(
+        IRA60_BINARY, args, std::map<std::string, std::string>{{"PAPERSIZE", "letter"}});
     ASSERT_EQ(printed.status, 0) << joined(args) << ": " << printed.err;
   }
   const std::vector<std::string> fonts = pdf_fonts(pdf);
@@ -574,8 +569,7 @@ TEST_F(PdfE2E, WriteFailureAsksToRetryAndYWritesTheWholeDocument) {
 
 // `--print` of the worked example's inputs to the PDF document at `pdf`, with
 // `prefix` before the program (a tracer) and standard error into the output.
-platform::printers::pdf::testing::CommandResult print_to(const std::string& pdf,
-                                                         const std::string& prefix = "") {
+testing::CommandResult print_to(const std::string& pdf, const std::string& prefix = "") {
   return run_command(prefix + " " + quote(IRA60_BINARY) + " --print --printer " +
                      quote("pdf:" + pdf) + " --rate 8.0 --age 30 2>&1");
 }

@@ -24,27 +24,15 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "printed_lines.h"
 #include "run_program.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 namespace {
 
+using testing::printed_lines;
 using testing::read_file;
-
-// The printed form's lines, split at CR LF.
-std::vector<std::string> form_lines(const std::string& bytes) {
-  std::vector<std::string> lines(1);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes.compare(i, 2, "\r\n") == 0) {
-      lines.emplace_back();
-      ++i;
-    } else {
-      lines.back() += bytes[i];
-    }
-  }
-  return lines;
-}
 
 // Keeps the contribution of 2,000, enters rate 8.0 and age 0 (the longest report,
 // 5449 bytes), and prints it.
@@ -136,7 +124,7 @@ TEST(PrintingE2E, WorkedExampleIntoAFile) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), 1);
   ASSERT_TRUE(bytes.ends_with("\f\r")) << bytes.substr(bytes.size() - 10);
 
-  const auto lines = form_lines(bytes);
+  const auto lines = printed_lines(bytes);
   ASSERT_EQ(lines.size(), 49u);  // the last table row is on printer row 48
   EXPECT_EQ(lines[6], "           Assuming That $  2,000 is Added at the First of Each Year.");
   EXPECT_EQ(lines[19],
@@ -347,7 +335,7 @@ TEST(PrintingE2E, FileRotatedWhileTheFailurePromptIsUpGetsTheWholeReportAfterY) 
     GTEST_SKIP() << "mounting a tmpfs was refused: " << std::strerror(small.error());
   // The filler leaves one page, which the report fills mid-way.
   const std::string filler = mount_point + "/filler";
-  testing::write_file(filler, std::string(3 * 4096, 'x'));
+  testing::write_file(filler, std::string(std::size_t{3} * 4096, 'x'));
   const std::string report = mount_point + "/report.txt";
   TmuxSession s(printer_options(report));
   ASSERT_TRUE(print_from_age_zero(s));

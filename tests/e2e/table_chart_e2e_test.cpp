@@ -17,15 +17,15 @@
 #include <utility>
 #include <vector>
 
-#include "../platform/printers/pdf/pdf_tools.h"
 #include "e2e_support.h"
+#include "pdf_tools.h"
 #include "run_program.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 namespace {
 
-using platform::printers::pdf::testing::run_command;
+using testing::run_command;
 
 ProgramResult ira60(const std::vector<std::string>& args) {
   return run_program(IRA60_BINARY, args);
@@ -352,7 +352,10 @@ class SmallFilesystem {
 void fill(const std::string& dir, const std::string& name) {
   std::ofstream filler(dir + "/" + name, std::ios::binary);
   const std::string block(4096, 'x');
-  for (int i = 0; i < 1024 && filler.write(block.data(), block.size()) && filler.flush(); ++i) {
+  for (int i = 0;
+       i < 1024 && filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+       filler.flush();
+       ++i) {
   }
 }
 

@@ -66,8 +66,8 @@ TEST(Program, EachPresentedScreenNamesEveryRowItChanges) {
   EXPECT_EQ(shown[0].changed_rows, platform::kAllRows);
   for (std::size_t f = 1; f < shown.size(); ++f) {
     for (int row = 0; row < platform::kRows; ++row) {
-      const auto at = shown[f].cells.begin() + 2 * platform::kCols * row;
-      const bool differs = !std::equal(at, at + 2 * platform::kCols,
+      const auto at = shown[f].cells.begin() + std::ptrdiff_t{2} * platform::kCols * row;
+      const bool differs = !std::equal(at, at + std::ptrdiff_t{2} * platform::kCols,
                                        shown[f - 1].cells.begin() + (at - shown[f].cells.begin()));
       if (differs) {
         EXPECT_NE(shown[f].changed_rows >> row & 1U, 0U)

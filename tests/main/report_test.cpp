@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/texts.h"
+#include "printed_lines.h"
 #include "program_run.h"
 
 namespace ira::main {
@@ -14,6 +15,7 @@ namespace {
 using console::CellBuffer;
 using console::key::kEnter;
 using console::key::kEscape;
+using ira::testing::printed_lines;
 using ira::testing::ProgramRun;
 using ira::testing::shows_at;
 using ira::testing::text_at;
@@ -49,20 +51,6 @@ std::string printed(const std::vector<std::string>& lines) {
   return bytes + "\f\r";
 }
 
-// The printer's bytes split into printed rows (the eject stays on the last row).
-std::vector<std::string> rows_of(const std::string& bytes) {
-  std::vector<std::string> rows(1);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes.compare(i, 2, "\r\n") == 0) {
-      rows.emplace_back();
-      ++i;
-    } else {
-      rows.back() += bytes[i];
-    }
-  }
-  return rows;
-}
-
 // Types contribution, rate and age, then P.
 void print_with(ProgramRun& r, const char* base, const char* rate, const char* age) {
   r.vp.keyboard.type(base).key(kEnter).type(rate).type(age).type("p");
@@ -80,7 +68,7 @@ TEST(Report, WorkedExampleByteForByte) {
   // First row and the whole header exactly; the last row on printer row 48.
   EXPECT_EQ(bytes.substr(0, printed(lines).size() - 2),
             printed(lines).substr(0, printed(lines).size() - 2));
-  const auto rows = rows_of(bytes);
+  const auto rows = printed_lines(bytes);
   ASSERT_EQ(rows.size(), 49u);
   EXPECT_EQ(rows[48], row(60, "60,000", totals[1]) + "\f\r");
   EXPECT_EQ(rows[20], row(32, " 4,000", "******4,511.77"));
@@ -103,7 +91,7 @@ TEST(Report, SpacingDependsOnTheNumberOfYears) {
     print_with(r, "", "8.0", c.age);
     r.vp.keyboard.type("e");
     r.run();
-    const auto rows = rows_of(r.vp.printer.text());
+    const auto rows = printed_lines(r.vp.printer.text());
     std::vector<int> table;
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (rows[i].find("At Age") != std::string::npos) table.push_back(static_cast<int>(i));
@@ -120,7 +108,7 @@ TEST(Report, AgeFiftyNineGivesOneRow) {
   print_with(r, "", "8.0", "59");
   r.vp.keyboard.type("e");
   r.run();
-  const auto rows = rows_of(r.vp.printer.text());
+  const auto rows = printed_lines(r.vp.printer.text());
   ASSERT_EQ(rows.size(), 21u);
   EXPECT_EQ(rows[20], row(60, " 2,000", "******2,166.00") + "\f\r");
 }
@@ -139,7 +127,7 @@ TEST(Report, NoYearlyContributionsKeepTheInvestedAmount) {
   print_with(r, "3000", "8.0", "57");
   r.vp.keyboard.type("e");
   r.run();
-  const auto rows = rows_of(r.vp.printer.text());
+  const auto rows = printed_lines(r.vp.printer.text());
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[20], row(58, " 3,000", "******3,249.00"));
   EXPECT_EQ(rows[22], row(59, " 3,000", "******3,518.66"));
@@ -151,7 +139,7 @@ TEST(Report, ContributionsGrowTheInvestedColumn) {
   print_with(r, "3000", "8.0", "57");
   r.vp.keyboard.type("e");
   r.run();
-  const auto rows = rows_of(r.vp.printer.text());
+  const auto rows = printed_lines(r.vp.printer.text());
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_TRUE(text_at(rows[20], 23, " 3,000"));
   EXPECT_TRUE(text_at(rows[22], 23, " 6,000"));
@@ -334,7 +322,7 @@ TEST(Report, AnAmountTooLargeForItsColumnPrintsAsAsterisks) {
   print_with(r, "5000", "8.0", "30");
   r.vp.keyboard.type("e");
   r.run();
-  const auto rows = rows_of(r.vp.printer.text());
+  const auto rows = printed_lines(r.vp.printer.text());
   ASSERT_EQ(rows.size(), 49u);
   EXPECT_TRUE(text_at(rows[6], 11, "Assuming That $  5,000"));
   // The totals are those of 2,000 a year, times 2.5.
@@ -373,7 +361,7 @@ TEST(Report, PrinterMadeReadyWhileTheBoxIsShown) {
   r.vp.keyboard.then([&] { r.vp.printer.set_status(0x90); }).type(" ");
   r.vp.keyboard.type("e");
   EXPECT_EQ(r.run(), ProgramRun::End::kExit);
-  EXPECT_EQ(rows_of(r.vp.printer.text()).size(), 21u);
+  EXPECT_EQ(printed_lines(r.vp.printer.text()).size(), 21u);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(ImboxTest, ShortRegionLeavesCellsWithoutBytesAsTheyAre) {
 }
 
 TEST_F(ImboxTest, RectangleOffTheScreenWritesOnlyOnTheScreen) {
-  const std::string full = std::string(2 * 200 * 100, 'z');
+  const std::string full = std::string(std::size_t{2} * 200 * 100, 'z');
   const struct {
     int t, l, b, r;
   } cases[] = {
@@ -135,7 +135,7 @@ TEST_F(ImboxTest, RectangleOffTheScreenWritesOnlyOnTheScreen) {
   }
   // The screen part of a rectangle reaching past every edge is put back completely.
   PaintLog log(con);
-  IMBOX(con, -5, -10, 30, 100, std::string(2 * 36 * 111, 'q'), 0);
+  IMBOX(con, -5, -10, 30, 100, std::string(std::size_t{2} * 36 * 111, 'q'), 0);
   for (int r = 0; r < CellBuffer::kRows; ++r)
     EXPECT_EQ(row_text(con.screen().cells(), r), std::string(CellBuffer::kCols, 'q'));
 }

@@ -224,10 +224,10 @@ TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirSteps) {
   const auto& shown = vp.display.frames();
   ASSERT_GT(shown_until_open, 0u);
   const auto attr = [](const platform::virt::PresentedFrame& f, int r, int c) {
-    return f.cells[static_cast<std::size_t>(2 * (CellBuffer::kCols * r + c) + 1)];
+    return f.cells[std::size_t{2} * static_cast<std::size_t>(CellBuffer::kCols * r + c) + 1];
   };
   const auto ch = [](const platform::virt::PresentedFrame& f, int r, int c) {
-    return f.cells[static_cast<std::size_t>(2 * (CellBuffer::kCols * r + c))];
+    return f.cells[std::size_t{2} * static_cast<std::size_t>(CellBuffer::kCols * r + c)];
   };
   // Opening: the middle row painted, the top frame row not yet.
   const auto partly_open = [&](const auto& f) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell_text.h"
 #include "temp_dir.h"
 
 // A private print spooler for tests: a cupsd of its own under a temporary
@@ -20,12 +21,6 @@
 namespace ira::testing {
 
 using namespace std::chrono_literals;
-
-// What a command printed and how it ended.
-struct CommandResult {
-  int exit_code = -1;  // -1: it could not be started, or did not end in time and was killed
-  std::string output;  // standard output and standard error
-};
 
 // Runs the program (an absolute path) with the arguments, ending it after `limit`.
 CommandResult run_command(const std::vector<std::string>& argv,

@@ -1,23 +1,41 @@
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <string>
-#include <string_view>
 
-// Running shell commands and reading what terminals show as text: the helpers
-// the tmux session and the real terminals share.
+// Running shell commands: the helpers the tmux session, the real terminals and
+// the readers of printed documents share.
 namespace ira::testing {
 
-// Runs a shell command and returns what it printed.
-inline std::string run(const std::string& command) {
-  std::string out;
+// What a command printed and how it ended.
+struct CommandResult {
+  int exit_code = -1;  // -1: it could not be started, did not exit, or was killed after its limit
+  std::string output;
+};
+
+// Runs a shell command; what it printed on standard output and its exit code.
+inline CommandResult run_shell(const std::string& command) {
+  CommandResult result;
   if (FILE* p = ::popen(command.c_str(), "r")) {
     char buf[4096];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) result.output.append(buf, n);
+    const int status = ::pclose(p);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  return out;
+  return result;
+}
+
+// Runs a shell command and returns what it printed.
+inline std::string run(const std::string& command) {
+  return run_shell(command).output;
+}
+
+// Runs a shell command; what it printed, standard error included, and its exit code.
+inline CommandResult run_command(const std::string& command) {
+  return run_shell(command + " 2>&1");
 }
 
 // Quotes a word for the shell.
@@ -25,37 +43,6 @@ inline std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
-}
-
-// The character a key of the line-drawing set shows (tmux captures such a cell
-// as the key between SO and SI); the key itself where it is not a line.
-inline std::string line_drawing_glyph(char key) {
-  constexpr std::string_view kKeys = "jklmnqtuvwx";
-  constexpr const char* kGlyphs[] = {"┘", "┐", "┌", "└", "┼", "─", "├", "┤", "┴", "┬", "│"};
-  const std::size_t at = kKeys.find(key);
-  return at == std::string_view::npos ? std::string(1, key) : kGlyphs[at];
-}
-
-// A capture made with escapes as the text it shows: SGR and other escape
-// sequences left out, cells of the line-drawing set as their glyphs.
-inline std::string shown_text(const std::string& capture) {
-  std::string text;
-  bool line_drawing = false;
-  for (std::size_t i = 0; i < capture.size(); ++i) {
-    const char c = capture[i];
-    if (c == '\x0e' || c == '\x0f') {
-      line_drawing = c == '\x0e';
-    } else if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
-      i += 2;
-      while (i < capture.size() && (capture[i] < 0x40 || capture[i] > 0x7E)) ++i;
-    } else if (c == '\x1b' && i + 2 < capture.size() &&
-               (capture[i + 1] == '(' || capture[i + 1] == ')')) {
-      i += 2;
-    } else {
-      text += line_drawing && c != '\n' ? line_drawing_glyph(c) : std::string(1, c);
-    }
-  }
-  return text;
 }
 
 }  // namespace ira::testing

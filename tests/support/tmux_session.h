@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "pane_capture.h"
 #include "shell_text.h"
 
 namespace ira::testing {

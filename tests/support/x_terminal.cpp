@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "pane_capture.h"
 #include "shell_text.h"
 
 namespace ira::testing {

@@ -36,15 +36,15 @@ TEST(Layout, ScreenIsCentredOrDoesNotFit) {
 }
 
 // A row of 80 cells: `fill` in attribute `attribute`, with `changes` written over it.
-std::array<std::uint8_t, 2 * kCols> row_of(std::uint8_t fill, std::uint8_t attribute,
-                                           std::vector<std::pair<int, std::uint16_t>> changes) {
-  std::array<std::uint8_t, 2 * kCols> row{};
+std::array<std::uint8_t, std::size_t{2} * kCols> row_of(
+    std::uint8_t fill, std::uint8_t attribute, std::vector<std::pair<int, std::uint16_t>> changes) {
+  std::array<std::uint8_t, std::size_t{2} * kCols> row{};
   for (int col = 0; col < kCols; ++col) {
-    row[2 * col] = fill;
+    row[std::size_t{2} * col] = fill;
     row[2 * col + 1] = attribute;
   }
   for (const auto& [col, cell] : changes) {
-    row[2 * col] = static_cast<std::uint8_t>(cell & 0xFF);
+    row[std::size_t{2} * col] = static_cast<std::uint8_t>(cell & 0xFF);
     row[2 * col + 1] = static_cast<std::uint8_t>(cell >> 8);
   }
   return row;
@@ -58,7 +58,7 @@ TEST(Layout, ALastRowShowsNothingOnlyWhenItIsAnEmptyBand) {
   }
   struct Case {
     const char* what;
-    std::array<std::uint8_t, 2 * kCols> row;
+    std::array<std::uint8_t, std::size_t{2} * kCols> row;
     const std::array<CellStyle, 256>& styles;
     bool nothing;
   };

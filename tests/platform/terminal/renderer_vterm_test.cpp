@@ -195,12 +195,12 @@ class Watcher {
     for (int r = 0; r < dest.end_row - dest.start_row; ++r) {
       for (int c = 0; c < dest.end_col - dest.start_col; ++c) {
         cell(dest.start_row + r, dest.start_col + c) =
-            before[static_cast<std::size_t>((src.start_row + r) * cols_ + src.start_col + c)];
+            before[static_cast<std::size_t>(src.start_row + r) * cols_ + src.start_col + c];
       }
     }
   }
   std::vector<bool>::reference cell(int row, int col) {
-    return erased_in_colour_[static_cast<std::size_t>(row * cols_ + col)];
+    return erased_in_colour_[static_cast<std::size_t>(row) * cols_ + col];
   }
 
   int rows_, cols_;
@@ -284,7 +284,7 @@ class Emulator {
     if (std::string fault = watcher_.fault(); !fault.empty()) return fault;
     for (int row = 0; row < rows_; ++row) {
       for (int col = 0; col < cols_; ++col) {
-        const Cell& w = want[static_cast<std::size_t>(row * cols_ + col)];
+        const Cell& w = want[static_cast<std::size_t>(row) * cols_ + col];
         VTermScreenCell got{};
         vterm_screen_get_cell(screen_, VTermPos{row, col}, &got);
         const char32_t glyph = w.acs ? dec_graphic(w.text[0]) : decode_utf8(w);
@@ -469,9 +469,9 @@ TEST_P(RendererVterm, CalculatorFramesShowAsPresented) {
         for (int x = 0; x < layout.cols; ++x) {
           const int r = y - layout.top, c = x - layout.left;
           const bool inside = r >= 0 && r < kRows && c >= 0 && c < kCols;
-          const std::size_t at = static_cast<std::size_t>(2 * (r * kCols + c));
+          const std::size_t at = std::size_t{2} * static_cast<std::size_t>(r * kCols + c);
           const Cell cell = inside ? table.cell(frame.cells[at], frame.cells[at + 1]) : margin;
-          want[static_cast<std::size_t>(y * layout.cols + x)] = cell;
+          want[static_cast<std::size_t>(y) * layout.cols + x] = cell;
           renderer.put(y, x, cell);
         }
       }
@@ -506,8 +506,8 @@ TEST_P(RendererVterm, RandomFramesShowAsGiven) {
     auto random_pen = [&] {
       Pen pen;
       if (colours > 0) {
-        pen.fg = static_cast<std::int16_t>(palette[static_cast<std::size_t>(1 + pick(4))]);
-        pen.bg = static_cast<std::int16_t>(palette[static_cast<std::size_t>(1 + pick(4))]);
+        pen.fg = static_cast<std::int16_t>(palette[1 + static_cast<std::size_t>(pick(4))]);
+        pen.bg = static_cast<std::int16_t>(palette[1 + static_cast<std::size_t>(pick(4))]);
         if (pick(20) == 0) pen.fg = -1;
         if (pick(20) == 0) pen.bg = -1;
       }
@@ -532,7 +532,7 @@ TEST_P(RendererVterm, RandomFramesShowAsGiven) {
     vt.feed(start_);
     std::vector<Cell> want(static_cast<std::size_t>(rows * cols), Cell{});
     auto put = [&](int row, int col, const Cell& cell) {
-      want[static_cast<std::size_t>(row * cols + col)] = cell;
+      want[static_cast<std::size_t>(row) * cols + col] = cell;
       renderer.put(row, col, cell);
     };
     for (int frame = 0; frame < kFramesPerSequence; ++frame) {

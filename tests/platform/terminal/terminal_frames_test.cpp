@@ -69,10 +69,10 @@ TEST(TerminalFrames, TheLastRowIsCheckedWheneverItIsWritten) {
       for (std::size_t i = 0; i < 5; ++i) cells[2 * i] = static_cast<std::uint8_t>("HELLO"[i]);
       terminal.present(Frame{cells, 0, 0, false, 0, kAllRows});
       mark("<first>");
-      cells[2 * (24 * 80 + 40)] = 'Z';
+      cells[std::size_t{2} * (24 * 80 + 40)] = 'Z';
       terminal.present(Frame{cells, 0, 0, false, 0, 1U << 24});
       mark("<written>");
-      cells[2 * (24 * 80 + 40)] = ' ';
+      cells[std::size_t{2} * (24 * 80 + 40)] = ' ';
       terminal.present(Frame{cells, 0, 0, false, 0, 1U << 24});
       mark("<blanked>");
       terminal.next_key(std::nullopt);  // until the test is done
@@ -125,11 +125,11 @@ TEST_P(TerminalLines, RepAndTheLineDrawingSetOnlyWhereAllowed) {
       for (std::size_t i = 0; i < cells.size(); i += 2) cells[i + 1] = 0x17;
       // A double line, and a single one between its corners.
       for (std::size_t col = 10; col < 50; ++col) {
-        cells[2 * (3 * 80 + col)] = 0xCD;
-        cells[2 * (5 * 80 + col)] = 0xC4;
+        cells[std::size_t{2} * (std::size_t{3} * 80 + col)] = 0xCD;
+        cells[std::size_t{2} * (std::size_t{5} * 80 + col)] = 0xC4;
       }
-      cells[2 * (5 * 80 + 9)] = 0xDA;
-      cells[2 * (5 * 80 + 50)] = 0xBF;
+      cells[std::size_t{2} * (5 * 80 + 9)] = 0xDA;
+      cells[std::size_t{2} * (5 * 80 + 50)] = 0xBF;
       terminal.present(Frame{cells, 0, 0, false, 0, kAllRows});
       mark("<first>");
       terminal.next_key(std::nullopt);  // until the test is done

@@ -38,15 +38,15 @@
 namespace ira::platform::printers::pdf {
 namespace {
 
+using ira::testing::pdf_fonts;
+using ira::testing::pdf_info;
+using ira::testing::pdf_lines;
+using ira::testing::pdf_words;
+using ira::testing::PlacedWord;
+using ira::testing::quote;
 using ira::testing::read_file;
+using ira::testing::run_command;
 using ira::testing::TempDir;
-using testing::pdf_fonts;
-using testing::pdf_info;
-using testing::pdf_lines;
-using testing::pdf_words;
-using testing::PlacedWord;
-using testing::run_command;
-using testing::shell_quote;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -186,7 +186,7 @@ TEST(PdfPrinter, EveryCodeIsDrawnInTheEmbeddedFontAndReadsBackAsItsCharacter) {
   }
 
   // Every font is DejaVu Sans Mono, embedded, with a map back to Unicode.
-  const auto fonts = run_command("pdffonts " + shell_quote(path));
+  const auto fonts = run_command("pdffonts " + quote(path));
   ASSERT_EQ(fonts.exit_code, 0) << fonts.output;
   int font_rows = 0;
   std::size_t at = fonts.output.find("\n---");
@@ -201,7 +201,7 @@ TEST(PdfPrinter, EveryCodeIsDrawnInTheEmbeddedFontAndReadsBackAsItsCharacter) {
   }
   EXPECT_GE(font_rows, 1) << fonts.output;
 
-  const auto check = run_command("qpdf --check " + shell_quote(path));
+  const auto check = run_command("qpdf --check " + quote(path));
   EXPECT_EQ(check.exit_code, 0) << check.output;
   EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
 }
@@ -230,7 +230,7 @@ TEST(PdfPrinter, EachJobIsAddedOnANewPageToTheDocumentWhoeverWroteIt) {
   EXPECT_EQ(pdf_info(path, "Pages"), "3");
   EXPECT_EQ(pdf_lines(path),
             (std::vector<std::string>{"first report", "\f", "second", "\f", "new run", "\f"}));
-  const auto check = run_command("qpdf --check " + shell_quote(path));
+  const auto check = run_command("qpdf --check " + quote(path));
   EXPECT_EQ(check.exit_code, 0) << check.output;
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"jobs.pdf"});
 }
@@ -252,8 +252,8 @@ TEST(PdfPrinter, AJobUsesTheFontTheDocumentHoldsWhenItIsTheSameAndEmbedsItsOwnOt
   // Another program writes the document again, its streams compressed anew: its
   // font is no longer this printer's to the byte, so the next job embeds its own.
   const std::string rewritten = dir / "rewritten.pdf";
-  const auto rewrite = run_command("qpdf --recompress-flate --compression-level=1 " +
-                                   shell_quote(path) + " " + shell_quote(rewritten));
+  const auto rewrite = run_command("qpdf --recompress-flate --compression-level=1 " + quote(path) +
+                                   " " + quote(rewritten));
   ASSERT_EQ(rewrite.exit_code, 0) << rewrite.output;
   std::filesystem::rename(rewritten, path);
   PdfPrinter next(path, kLetter);
@@ -262,7 +262,7 @@ TEST(PdfPrinter, AJobUsesTheFontTheDocumentHoldsWhenItIsTheSameAndEmbedsItsOwnOt
   EXPECT_EQ(pdf_lines(path),
             (std::vector<std::string>{"first 123", "\f", "Second, $4.56", "\f", "[third]", "~zZ",
                                       "\f", "fourth 123", "\f"}));
-  const auto check = run_command("qpdf --check " + shell_quote(path));
+  const auto check = run_command("qpdf --check " + quote(path));
   EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
@@ -293,7 +293,7 @@ TEST(PdfPrinter, AFailedWriteKeepsTheEarlierDocumentAndTheRetryWritesTheWholeOne
   EXPECT_EQ(printer.last_error(), 0);
   EXPECT_EQ(pdf_info(path, "Pages"), "2");
   EXPECT_EQ(pdf_lines(path), (std::vector<std::string>{"first", "\f", "second", "\f"}));
-  const auto check = run_command("qpdf --check " + shell_quote(path));
+  const auto check = run_command("qpdf --check " + quote(path));
   EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
@@ -305,7 +305,7 @@ std::vector<std::string> texts(const std::string& path) {
 }
 
 std::string checked(const std::string& path) {
-  const auto check = run_command("qpdf --check " + shell_quote(path));
+  const auto check = run_command("qpdf --check " + quote(path));
   return check.exit_code == 0 && check.output.find("WARNING") == std::string::npos ? ""
                                                                                    : check.output;
 }
@@ -511,13 +511,13 @@ TEST(PdfPrinter, TemporaryFilesOfThisPrinterOlderThanAMinuteAreRemovedAtTheNextJ
 
 // Skips a test that needs root (to make a second user, to give files away); in CI
 // (CI=true) that is a failure.
-#define IRA60_REQUIRE_ROOT(why)                                                           \
-  do {                                                                                    \
-    if (::geteuid() != 0) {                                                               \
-      const char* ci = std::getenv("CI");                                                 \
-      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "not root: " << why; \
-      GTEST_SKIP() << "not root: " << why;                                                \
-    }                                                                                     \
+#define IRA60_REQUIRE_ROOT(why)                                                             \
+  do {                                                                                      \
+    if (::geteuid() != 0) {                                                                 \
+      const char* ci = std::getenv("CI");                                                   \
+      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "not root: " << (why); \
+      GTEST_SKIP() << "not root: " << (why);                                                \
+    }                                                                                       \
   } while (false)
 
 // A second user of the machine, made for the test with useradd and removed after.
@@ -716,7 +716,7 @@ TEST(PdfPrinter, AStreamWithAWrongLengthIsNotADocumentToAddPagesTo) {
   const std::size_t end = bytes.find_first_not_of("0123456789", digits);
   bytes.replace(digits, end - digits, std::to_string(std::stoi(bytes.substr(digits)) + 7));
   ira::testing::write_file(path, bytes);
-  const auto check = run_command("qpdf --check " + shell_quote(path) + " 2>&1");
+  const auto check = run_command("qpdf --check " + quote(path) + " 2>&1");
   ASSERT_NE(check.output.find("WARNING"), std::string::npos) << check.output;
   PdfPrinter printer(path, kLetter);
   EXPECT_EQ(printer.status(), 0x08);

@@ -269,7 +269,8 @@ TEST_F(CupsPrinterTest, SpoolerFrozenInMidUploadFailsTheJobAndTheRetryPrintsItOn
   cupsSetServer(nullptr);
   const auto printer = make_printer("cups-raw:Q");
   ASSERT_EQ(printer->status(), 0x90);
-  const std::string report = sample_report() + "SECOND HALF" + std::string(64 * 1024, 'x');
+  const std::string report =
+      sample_report() + "SECOND HALF" + std::string(std::size_t{64} * 1024, 'x');
   const auto start = SteadyClock::now();
   EXPECT_FALSE(print(*printer, report)) << "a job the spooler did not confirm is not printed";
   EXPECT_LT(SteadyClock::now() - start, 2 * kHangBound);
@@ -329,7 +330,7 @@ class SmallRequestsTest : public CupsPrinterTest {
 TEST_F(SmallRequestsTest, JobWhoseDocumentDidNotArriveWholeIsCancelled) {
   const auto printer = make_printer("cups-raw:Q");
   EXPECT_EQ(printer->status(), 0x90);
-  EXPECT_FALSE(print(*printer, std::string(64 * 1024, 'x')));
+  EXPECT_FALSE(print(*printer, std::string(std::size_t{64} * 1024, 'x')));
   ASSERT_EQ(jobs_of("Q").size(), 1u) << "the job was created" << server_->log();
   const auto waiting = server_->client("lpstat", {"-W", "not-completed", "-o", "Q"});
   EXPECT_EQ(waiting.output, "") << "a job left waiting for the rest of its document";

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,34 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "shell_text.h"
+
 // Reading a PDF back with the real tools: poppler's pdftotext, pdfinfo and
 // pdffonts, and qpdf.
-namespace ira::platform::printers::pdf::testing {
-
-// What a command printed (standard output and error) and how it ended.
-struct CommandResult {
-  int exit_code = -1;
-  std::string output;
-};
-
-// Quotes a word for the shell.
-inline std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-inline CommandResult run_command(const std::string& command) {
-  CommandResult result;
-  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) result.output.append(buf, n);
-    const int status = ::pclose(p);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return result;
-}
+namespace ira::testing {
 
 // The first of the tools that is not installed, or empty when all are.
 inline std::string missing_pdf_tool() {
@@ -52,14 +27,13 @@ inline std::string missing_pdf_tool() {
 }
 
 // Skips the test when a tool is missing; in CI (CI=true) that is a failure.
-#define IRA60_REQUIRE_PDF_TOOLS()                                                                \
-  do {                                                                                           \
-    if (const std::string missing = ::ira::platform::printers::pdf::testing::missing_pdf_tool(); \
-        !missing.empty()) {                                                                      \
-      const char* ci = std::getenv("CI");                                                        \
-      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << missing << " is missing";   \
-      GTEST_SKIP() << missing << " is missing (poppler-utils, qpdf)";                            \
-    }                                                                                            \
+#define IRA60_REQUIRE_PDF_TOOLS()                                                              \
+  do {                                                                                         \
+    if (const std::string missing = ::ira::testing::missing_pdf_tool(); !missing.empty()) {    \
+      const char* ci = std::getenv("CI");                                                      \
+      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << missing << " is missing"; \
+      GTEST_SKIP() << missing << " is missing (poppler-utils, qpdf)";                          \
+    }                                                                                          \
   } while (false)
 
 // The line printer's form in points: 6 lines to the inch from a 1/2-inch top and
@@ -88,7 +62,7 @@ inline std::vector<std::string> pdf_lines(const std::string& path, int first = 0
                         " -x 36 -y 36 -W 1000 -H 1000";
   if (first > 0) command += " -f " + std::to_string(first);
   if (last > 0) command += " -l " + std::to_string(last);
-  const std::string text = run_command(command + " " + shell_quote(path) + " -").output;
+  const std::string text = run_command(command + " " + quote(path) + " -").output;
   std::vector<std::string> lines(1);
   for (const char c : text) {
     if (c == '\n') {
@@ -121,7 +95,7 @@ inline void PrintTo(const PlacedWord& w, std::ostream* os) {
 
 // Every word pdftotext finds, with the printer cell its first character is in.
 inline std::vector<PlacedWord> pdf_words(const std::string& path) {
-  const std::string out = run_command("pdftotext -bbox " + shell_quote(path) + " -").output;
+  const std::string out = run_command("pdftotext -bbox " + quote(path) + " -").output;
   std::vector<PlacedWord> words;
   const double column = column_for(page_width(path));
   int page = 0;
@@ -156,7 +130,7 @@ inline std::vector<PlacedWord> pdf_words(const std::string& path) {
 
 // The right edge of the rightmost word pdftotext finds on any page, in points.
 inline double rightmost_x(const std::string& path) {
-  const std::string out = run_command("pdftotext -bbox " + shell_quote(path) + " -").output;
+  const std::string out = run_command("pdftotext -bbox " + quote(path) + " -").output;
   double right = 0;
   for (std::size_t at = out.find("xMax=\""); at != std::string::npos;
        at = out.find("xMax=\"", at + 1))
@@ -166,7 +140,7 @@ inline double rightmost_x(const std::string& path) {
 
 // The rows of pdffonts' table, one for each font object of the document.
 inline std::vector<std::string> pdf_fonts(const std::string& path) {
-  const std::string out = run_command("pdffonts " + shell_quote(path)).output;
+  const std::string out = run_command("pdffonts " + quote(path)).output;
   std::vector<std::string> rows;
   std::size_t at = out.find("\n---");
   if (at == std::string::npos) return rows;
@@ -180,7 +154,7 @@ inline std::vector<std::string> pdf_fonts(const std::string& path) {
 
 // A field of pdfinfo's report ("Pages", "Page size"), or empty.
 inline std::string pdf_info(const std::string& path, const std::string& field) {
-  const std::string out = run_command("pdfinfo " + shell_quote(path)).output;
+  const std::string out = run_command("pdfinfo " + quote(path)).output;
   for (std::size_t at = 0; at < out.size();) {
     std::size_t eol = out.find('\n', at);
     if (eol == std::string::npos) eol = out.size();
@@ -193,4 +167,4 @@ inline std::string pdf_info(const std::string& path, const std::string& field) {
   return "";
 }
 
-}  // namespace ira::platform::printers::pdf::testing
+}  // namespace ira::testing

@@ -88,7 +88,8 @@ TEST_P(NotReadyE2E, ShowsTheReadinessBoxAndEscapeGivesUp) {
   if (!c.absent.empty()) {
     EXPECT_FALSE(std::filesystem::exists(c.absent)) << c.absent << " was created";
   }
-  std::this_thread::sleep_for(50ms);  // lets the terminal input take Escape alone
+  // Three escape timeouts: the terminal input takes Escape alone.
+  std::this_thread::sleep_for(300ms);
   s.keys("Enter");
   s.keys("Enter");
   if (c.age.empty())

@@ -125,7 +125,7 @@ TEST_P(RealTerminalE2E, EveryScreenWholeAndLegibleAndEClearsTheScreen) {
   // Escape gives up printing; a new pass keeps the values, and E ends the program.
   t.key("Escape");
   ASSERT_TRUE(t.wait_until_gone("Printer apparantly not ready")) << joined_rows(t.dump());
-  std::this_thread::sleep_for(150ms);  // Escape alone, not the start of a key
+  std::this_thread::sleep_for(300ms);  // Escape alone (three timeouts), not the start of a key
   for (int i = 0; i < 3; ++i) t.key("Return");
   ASSERT_TRUE(t.wait_for_text("or [P] to PRINT")) << joined_rows(t.dump());
   t.type("e");

@@ -579,10 +579,15 @@ TEST(StopE2E, SigtstpGivesTheTerminalToTheShellUntilFg) {
 
 // ---- Escape over a slow link: a key's bytes may arrive apart.
 
+// Each timing is 3x or more from the escape timeout in force (100 ms unless
+// ESCDELAY says), on the side the case needs, and the settle time is 3x the
+// timeout: under load a byte may come late, but not by that much.
 struct EscapeCase {
   const char* name;
   std::string escdelay;  // ESCDELAY, unset when empty
-  std::string rest;      // sent 60 ms after the Escape byte; nothing when empty
+  std::string rest;      // sent gap_ms after the Escape byte; nothing when empty
+  const char* gap;       // the gap, in seconds for sleep(1)
+  int settle_ms;         // how long nothing else may follow
   std::string cursor;    // where the cursor ends: "6,58" one place left, "15,50" the rate field
 };
 
@@ -592,8 +597,8 @@ void PrintTo(const EscapeCase& c, std::ostream* os) {
 
 class EscapeTimeoutE2E : public ::testing::TestWithParam<EscapeCase> {};
 
-// 5000 typed into the contribution field, then Escape, and 60 ms later (timed by
-// the tmux server itself) the rest of a Left key, if any.
+// 5000 typed into the contribution field, then Escape, and after the gap (timed
+// by the tmux server itself) the rest of a Left key, if any.
 TEST_P(EscapeTimeoutE2E, ASplitKeyIsOneKeyALoneEscapeIsEscape) {
   const EscapeCase& c = GetParam();
   TmuxSession::Options options = printer_options("/nonexistent-dir/x");
@@ -604,21 +609,23 @@ TEST_P(EscapeTimeoutE2E, ASplitKeyIsOneKeyALoneEscapeIsEscape) {
   ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == "6,59"; }));
   std::string command = "send-keys -t 0 -H 1b";
   if (!c.rest.empty())
-    command += " \\; run-shell 'sleep 0.06' \\; send-keys -t 0 -l " + quote(c.rest);
+    command +=
+        " \\; run-shell 'sleep " + std::string(c.gap) + "' \\; send-keys -t 0 -l " + quote(c.rest);
   s.tmux(command);
   ASSERT_TRUE(s.wait_until([&] { return s.format("#{cursor_y},#{cursor_x}") == c.cursor; }))
       << s.format("#{cursor_y},#{cursor_x}");
   // Settled: nothing else follows once the timeout has passed.
-  std::this_thread::sleep_for(milliseconds(300));
+  std::this_thread::sleep_for(milliseconds(c.settle_ms));
   EXPECT_EQ(s.format("#{cursor_y},#{cursor_x}"), c.cursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, EscapeTimeoutE2E,
-    ::testing::Values(EscapeCase{"LeftSplitBy60msIsOneKey", "", "[D", "6,58"},
-                      EscapeCase{"LoneEscapeIsEscape", "", "", "15,50"},
-                      EscapeCase{"EscdelayOf10msMakesTheSplitAnEscape", "10", "[D", "15,50"},
-                      EscapeCase{"EscdelayOf250msKeepsItOneKey", "250", "[D", "6,58"}),
+    ::testing::Values(
+        EscapeCase{"LeftSplitBy20msIsOneKey", "", "[D", "0.02", 300, "6,58"},
+        EscapeCase{"LoneEscapeIsEscape", "", "", "", 300, "15,50"},
+        EscapeCase{"EscdelayOf10msMakesA60msSplitAnEscape", "10", "[D", "0.06", 300, "15,50"},
+        EscapeCase{"EscdelayOf250msKeepsA60msSplitOneKey", "250", "[D", "0.06", 750, "6,58"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Mouse reports: an earlier program's tracking is turned off, and reports

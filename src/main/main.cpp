@@ -1,6 +1,5 @@
 // ira60: the retirement-savings calculator on the user's terminal, and its
 // command line for scripts.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "main/amounts.h"
@@ -26,6 +26,7 @@
 #include "platform/printers/file/stream_printer.h"
 #include "platform/printers/printer_factory.h"
 #include "platform/quoting.h"
+#include "platform/signal_end.h"
 #include "platform/terminal/terminal.h"
 #include "screenlib/library.h"
 
@@ -42,25 +43,13 @@ bool put(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
-// Ends the program as a filter whose reader has gone ends: silently, by SIGPIPE
-// (status 141 in a shell); with status 141 where the signal is ignored.
-[[noreturn]] void end_as_by_sigpipe() {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t pipe_only;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  pthread_sigmask(SIG_UNBLOCK, &pipe_only, nullptr);
-  std::raise(SIGPIPE);
-  std::_Exit(128 + SIGPIPE);
-}
-
 // Writes `text` to standard output as a filter does: a reader that has gone ends
 // the program quietly (status 141), any other failure is named with its reason.
 int write_out(const std::string& text, const char* what) {
   printers::StreamPrinter out(STDOUT_FILENO);
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (out.write(bytes).status == ira::platform::PrinterWrite::Status::kOk) return 0;
-  if (out.last_error() == EPIPE) end_as_by_sigpipe();
+  if (out.last_error() == EPIPE) ira::platform::end_by_signal(SIGPIPE);
   std::fprintf(stderr, "ira60: the %s could not be written to standard output: %s\n", what,
                std::strerror(out.last_error()));
   return 1;
@@ -131,7 +120,7 @@ int report(const ira::main::Inputs& inputs) {
   printers::StreamPrinter printer(STDOUT_FILENO);
   if (ira::main::print_report(inputs, printer)) return 0;
   // A reader that stopped reading (`| head`) wanted no more: no message for that.
-  if (printer.last_error() == EPIPE) end_as_by_sigpipe();
+  if (printer.last_error() == EPIPE) ira::platform::end_by_signal(SIGPIPE);
   std::fprintf(stderr, "ira60: the report could not be written to standard output: %s\n",
                std::strerror(printer.last_error()));
   return 1;
@@ -142,9 +131,16 @@ int calculator(const std::optional<std::string>& option) {
   posix::MonotonicClock clock;
   posix::PosixFiles files;
   const auto printer = printers::make_printer(printers::printer_value(option).value);
+  // Nothing is written anywhere before the terminal is found usable; without
+  // one the program ends with why.
+  auto opening = ira::platform::terminal::open_terminal();
+  if (!opening.terminal) {
+    put(stderr, opening.problem + "\n");
+    return 1;
+  }
   // The terminal is given back when `terminal` goes out of scope, whichever way
   // the program ends; signals and uncaught exceptions are handled inside.
-  ira::platform::terminal::Terminal terminal(clock);
+  ira::platform::terminal::Terminal terminal(std::move(opening.terminal), clock);
   // The terminal times the animation pauses too, reading what is typed meanwhile.
   ira::platform::Platform platform{terminal, terminal, terminal, *printer, files};
   ira::console::Console console(platform);

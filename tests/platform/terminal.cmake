@@ -9,6 +9,7 @@ list(APPEND PLATFORM_TEST_SOURCES
   terminal/terminal_idle_test.cpp
   terminal/terminal_frames_test.cpp
   terminal/terminal_lifetime_test.cpp
+  terminal/terminal_parts_test.cpp
   terminal/terminfo_keys_test.cpp
   terminal/terminfo_test.cpp)
 list(APPEND PLATFORM_TEST_LIBS ira_platform_terminal)

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 
+#include "platform/signal_end.h"
+#include "platform/terminal/fd_output.h"
 #include "platform/terminal/resize_watch.h"
 #include "platform/terminal/signal_owner.h"
 
@@ -49,28 +52,9 @@ bool g_exit_hook_registered = false;
 alignas(16) std::array<char, std::size_t{64} * 1024> g_signal_stack{};
 stack_t g_previous_stack{};
 
-void write_all(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone: nothing more to do
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void on_fatal_signal(int signal_number) {
   restore_terminal();
-  default_disposition(signal_number);
-  // The signal is blocked while its handler runs: raise it, then unblock it so
-  // that it ends the process here with its usual status.
-  raise(signal_number);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  end_by_signal(signal_number);
 }
 
 // Ctrl+Z from outside (kill -TSTP): the terminal is given back before the stop, and
@@ -79,12 +63,7 @@ void on_fatal_signal(int signal_number) {
 void on_stop_signal(int signal_number) {
   const int saved_errno = errno;
   restore_terminal();
-  default_disposition(signal_number);
-  raise(signal_number);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the process stops here
+  raise_with_default_action(signal_number);  // the process stops here
   retake_signal(signal_number);
   note_continued();
   errno = saved_errno;
@@ -125,7 +104,8 @@ void rearm_restore() noexcept {
 void restore_terminal() noexcept {
   if (!g_pending.exchange(false)) return;
   const int saved_errno = errno;
-  if (g_armed.out_fd >= 0) write_all(g_armed.out_fd, g_armed.bytes, g_armed.length);
+  if (g_armed.out_fd >= 0)
+    write_all(g_armed.out_fd, std::string_view(g_armed.bytes, g_armed.length));
   if (g_armed.has_modes && g_armed.tty_fd >= 0) {
     tcsetattr(g_armed.tty_fd, TCSANOW, &g_armed.modes);
   }

@@ -60,13 +60,6 @@ void retake_signal(int signal) noexcept {
   if (k != nullptr && k->taken) sigaction(signal, &k->ours, nullptr);
 }
 
-void default_disposition(int signal) noexcept {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-}
-
 void give_back_signal(int signal) {
   Kept* k = kept(signal);
   if (k == nullptr || !k->saved) return;

@@ -24,10 +24,6 @@ void take_signal(int signal, SignalHandler handler, int flags);
 // handler set the default to re-raise it. Async-signal-safe.
 void retake_signal(int signal) noexcept;
 
-// Sets the default disposition of `signal`, for a handler about to re-raise it.
-// Async-signal-safe; the saved disposition stays saved.
-void default_disposition(int signal) noexcept;
-
 // Puts back the saved disposition of `signal` and forgets it.
 void give_back_signal(int signal);
 

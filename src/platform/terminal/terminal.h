@@ -1,32 +1,25 @@
 #pragma once
 
-#include <termios.h>
-
-#include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/platform.h"
-#include "platform/terminal/colours.h"
-#include "platform/terminal/held_stderr.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/layout.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/terminfo.h"
-#include "platform/terminal/tty.h"
+#include "platform/terminal/opened_terminal.h"
+#include "platform/terminal/terminal_clock.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_life.h"
 
 namespace ira::platform::terminal {
 
-// The user's terminal as display and keyboard. The constructor takes the terminal
-// (alternate screen, raw mode, signal handlers); the destructor gives it back.
+// The user's terminal as display, keyboard and clock, composed of one part each
+// and the terminal's life. Constructing it takes the terminal that
+// open_terminal() found (alternate screen, raw mode, signal handlers); the
+// destructor gives it back.
 // Output goes through a renderer of our own over the terminal's terminfo entry:
 // each frame leaves in one write, with only what changed.
-// The terminal is stdin and stdout, or /dev/tty when either is something else;
-// without one, or on a terminal that cannot place the cursor, the constructor
-// prints why on stderr and ends the program with status 1 before writing a byte.
 // The display shows the 80 x 25 cells centred, code page 437 as Unicode glyphs
 // (or the line-drawing set and ASCII outside UTF-8), attributes by the
 // terminal's colour depth. The keyboard reads the terminal's bytes itself and
@@ -38,19 +31,18 @@ namespace ira::platform::terminal {
 // back; standard error, where it is the terminal, is held meanwhile. Every way
 // out leaves the screen cleared in the terminal's own colours, the cursor at the
 // top left, also where the alternate screen is missing or ignored.
-// It is also the clock of animation pauses: while time passes it keeps reading
-// what is typed, so that every byte is timed as it arrives (an Escape typed during
-// an animation stays an Escape instead of joining the next key).
+// As the clock of animation pauses it keeps reading what is typed meanwhile.
 class Terminal final : public Display, public Keyboard, public Clock {
  public:
-  // clock: the monotonic clock whose now_cs() deadlines refer to.
-  explicit Terminal(Clock& clock);
-  ~Terminal() override;
+  // terminal: as open_terminal() found it, never null; clock: the monotonic
+  // clock whose now_cs() deadlines refer to.
+  Terminal(std::unique_ptr<OpenedTerminal> terminal, Clock& clock);
+  ~Terminal() override = default;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   // True unless the terminal has no colours or NO_COLOR is set.
-  bool is_colour() const override;
+  bool is_colour() const override { return display_.is_colour(); }
   // Draws the cells that changed since the last frame, the margin, the cursor.
   void present(const Frame& frame) override;
   // The next key, waiting until the clock reaches deadline_cs at most.
@@ -61,65 +53,19 @@ class Terminal final : public Display, public Keyboard, public Clock {
   void idle(std::chrono::nanoseconds duration) override;
 
  private:
-  void read_input();
-  void check_resize();
-  void apply_size();
-  // Raw mode, no echo, 8-bit input, no output translation (also after a stop).
-  void apply_modes();
-  // The alternate screen and the modes of drawing (again after a stop).
-  void take_screen();
-  // Takes the terminal again after a stop: modes, screen, everything drawn again.
-  void resume();
-  // What the terminal shows is unknown: everything is drawn again.
-  void invalidate();
-  // Places the screen for the terminal's size and the frame's last row.
-  void update_placement();
-  void refresh_screen();
-  void compose_margin();
-  void compose_notice();
-  void flush();
-  void write_out(const std::string& bytes);
-  [[noreturn]] void hang_up();
-  [[noreturn]] void interrupt();
+  // Takes the terminal again after a stop, or its new size: everything drawn again.
+  void follow_changes();
+  // Ends the program when a read of the keyboard says the terminal has gone or
+  // Ctrl+C was typed where it ends the program.
+  void end_if_asked(TerminalKeyboard::Read read);
 
-  Clock& clock_;
-  TtyFds tty_;
-  int in_fd_ = -1;                        // the keyboard
-  int out_fd_ = -1;                       // the display; all output goes here
-  std::optional<termios> program_modes_;  // the user's, made raw
-  std::unique_ptr<Terminfo> terminfo_;
-  HeldStderr held_stderr_;  // standard error while the screen is shown
+  // In this order: the opened terminal is closed last, after it is given back.
+  std::unique_ptr<OpenedTerminal> opened_;
   TerminalCaps caps_;
-  std::unique_ptr<Renderer> renderer_;  // over the whole terminal, margin included
-  bool utf8_ = true;
-  ColourDepth depth_ = ColourDepth::kMonochrome;
-  std::unique_ptr<CellTable> table_;
-  std::array<CellStyle, 256> styles_{};  // what each attribute shows (is a row empty?)
-  KeyDecoder decoder_;
-  bool drained_ = false;  // the last read took all there was
-  int resize_fd_ = -1;
-  int rows_ = 0;
-  int cols_ = 0;
-  Placement placement_{};
-
-  // The frame the console presented last (the renderer holds what the terminal
-  // shows), the cells that changed in it since they were last handed to the
-  // renderer (indices of cells), and whether its last row shows nothing.
-  std::array<std::uint8_t, kCellBytes> current_{};
-  std::vector<std::uint16_t> pending_;
-  bool last_row_empty_ = true;
-  bool have_frame_ = false;
-  bool shown_valid_ = false;  // false: everything is drawn again
-  bool notice_shown_ = false;
-  int cursor_row_ = 0;
-  int cursor_col_ = 0;
-  bool cursor_visible_ = true;
-  std::uint8_t border_ = 0;
-  std::optional<std::uint8_t> shown_border_;
-
-  std::string start_bytes_;         // sent by take_screen()
-  std::string cursor_shape_;        // underline shape, empty when unsupported
-  std::string cursor_shape_reset_;  // the terminal's own shape back
+  TerminalLife life_;
+  TerminalDisplay display_;
+  TerminalKeyboard keyboard_;
+  TerminalClock clock_;
 };
 
 }  // namespace ira::platform::terminal

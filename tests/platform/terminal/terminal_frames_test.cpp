@@ -63,7 +63,7 @@ TEST(TerminalFrames, TheLastRowIsCheckedWheneverItIsWritten) {
   if (child.pid == 0) {
     posix::MonotonicClock clock;
     {
-      Terminal terminal(clock);
+      Terminal terminal(open_terminal().terminal, clock);
       std::array<std::uint8_t, kCellBytes> cells{};
       for (std::size_t i = 0; i < cells.size(); i += 2) cells[i + 1] = 0x17;
       for (std::size_t i = 0; i < 5; ++i) cells[2 * i] = static_cast<std::uint8_t>("HELLO"[i]);
@@ -120,7 +120,7 @@ TEST_P(TerminalLines, RepAndTheLineDrawingSetOnlyWhereAllowed) {
     if (setting.no_utf8_acs != nullptr) ::setenv("NCURSES_NO_UTF8_ACS", setting.no_utf8_acs, 1);
     posix::MonotonicClock clock;
     {
-      Terminal terminal(clock);
+      Terminal terminal(open_terminal().terminal, clock);
       std::array<std::uint8_t, kCellBytes> cells{};
       for (std::size_t i = 0; i < cells.size(); i += 2) cells[i + 1] = 0x17;
       // A double line, and a single one between its corners.

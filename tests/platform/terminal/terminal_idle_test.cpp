@@ -35,9 +35,11 @@ bool read_until(int fd, const std::string& marker) {
   return false;
 }
 
-// An Escape and a letter typed 100 ms apart during one pause of 400 ms stay two
+// An Escape and a letter typed 150 ms apart during one pause of 600 ms stay two
 // keys: the pause reads each byte as it arrives. Had it slept, both would be read
-// together afterwards and taken for Alt and the letter.
+// together afterwards and taken for Alt and the letter. The escape timeout is
+// 25 ms here, so that each timing is 3x or more from the next: the gap is 6x the
+// timeout, the pause 4x the gap.
 TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
   const testing::PtyChild child = testing::fork_test_child_on_pty();
   ASSERT_GE(child.pid, 0);
@@ -45,11 +47,12 @@ TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
   if (child.pid == 0) {
     posix::MonotonicClock clock;
     int status = 10;
+    setenv("ESCDELAY", "25", 1);
     {
-      Terminal terminal(clock);
+      Terminal terminal(open_terminal().terminal, clock);
       const char ready[] = "<pausing>";
       [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, ready, sizeof ready - 1);
-      terminal.idle(std::chrono::milliseconds(400));
+      terminal.idle(std::chrono::milliseconds(600));
       const auto first = terminal.next_key(clock.now_cs());
       const auto second = terminal.next_key(clock.now_cs() + 50);
       if (first == 27 && second == 'x')
@@ -61,7 +64,7 @@ TEST(TerminalIdle, KeysTypedDuringAPauseKeepTheirTiming) {
   }
   ASSERT_TRUE(read_until(master, "<pausing>"));
   ASSERT_EQ(write(master, "\x1b", 1), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   ASSERT_EQ(write(master, "x", 1), 1);
   const int status = testing::drain_until_exit(child);
   ASSERT_TRUE(WIFEXITED(status));
@@ -79,7 +82,7 @@ TEST(TerminalIdle, ATimedKeyWaitWakesAboutOnce) {
     posix::MonotonicClock clock;
     long wakes = 0;
     {
-      Terminal terminal(clock);
+      Terminal terminal(open_terminal().terminal, clock);
       rusage before{};
       getrusage(RUSAGE_THREAD, &before);
       const auto key = terminal.next_key(clock.now_cs() + 50);

@@ -42,7 +42,7 @@ TEST(TerminalLifetime, EverySignalDispositionComesBack) {
     }
     {
       posix::MonotonicClock clock;
-      Terminal terminal(clock);
+      Terminal terminal(open_terminal().terminal, clock);
     }
     int changed = 0;
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
@@ -66,7 +66,7 @@ TEST(TerminalLifetime, StderrIsHeldWhileTheScreenIsShown) {
     dup2(STDOUT_FILENO, STDERR_FILENO);
     {
       posix::MonotonicClock clock;
-      Terminal terminal(clock);
+      Terminal terminal(open_terminal().terminal, clock);
       [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, "library noise", 13);
     }
     _exit(0);

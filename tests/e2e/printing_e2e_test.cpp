@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,10 +25,13 @@
 #include "e2e_support.h"
 #include "printed_lines.h"
 #include "run_program.h"
+#include "small_filesystem.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 namespace {
+
+using testing::SmallFilesystem;
 
 using testing::printed_lines;
 using testing::read_file;
@@ -78,32 +80,6 @@ const std::string& fault_free_age_zero_report() {
   }();
   return bytes;
 }
-
-// A tmpfs of its own, unmounted at the end.
-class SmallFilesystem {
- public:
-  SmallFilesystem(const std::string& path, const char* size) : path_(path) {
-    std::filesystem::create_directory(path_);
-    const std::string options = std::string("size=") + size + ",mode=0755";
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0)
-      mounted_ = true;
-    else
-      error_ = errno;
-  }
-  ~SmallFilesystem() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallFilesystem(const SmallFilesystem&) = delete;
-  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
-
-  bool mounted() const { return mounted_; }
-  int error() const { return error_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  int error_ = 0;
-};
 
 TEST(PrintingE2E, WorkedExampleIntoAFile) {
   TempDir dir;

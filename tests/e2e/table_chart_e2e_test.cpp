@@ -2,7 +2,6 @@
 // compared with the printed report's rows; the chart (--chart) opened by real
 // readers of PNG, SVG and PDF; and the chart module loaded only to draw a chart.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,10 +19,13 @@
 #include "e2e_support.h"
 #include "pdf_tools.h"
 #include "run_program.h"
+#include "small_filesystem.h"
 #include "tmux_session.h"
 
 namespace ira::e2e {
 namespace {
+
+using testing::SmallFilesystem;
 
 using testing::run_command;
 
@@ -323,31 +325,6 @@ TEST(ChartE2E, AFifoOrADeviceIsRefusedAtOnce) {
   }
 }
 
-// A tmpfs of its own, unmounted at the end.
-class SmallFilesystem {
- public:
-  explicit SmallFilesystem(const std::string& path) : path_(path) {
-    std::filesystem::create_directory(path_);
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0)
-      mounted_ = true;
-    else
-      error_ = errno;
-  }
-  ~SmallFilesystem() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallFilesystem(const SmallFilesystem&) = delete;
-  SmallFilesystem& operator=(const SmallFilesystem&) = delete;
-
-  bool mounted() const { return mounted_; }
-  int error() const { return error_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  int error_ = 0;
-};
-
 // Fills the file system at `dir` with `name` until it takes no more.
 void fill(const std::string& dir, const std::string& name) {
   std::ofstream filler(dir + "/" + name, std::ios::binary);
@@ -367,7 +344,7 @@ TEST(ChartE2E, AChartThatCannotBeWrittenLeavesTheOldPictureWholeAndNoTemporary) 
     SCOPED_TRACE(full_disk ? "a full disk" : "a file-size limit");
     TempDir top;
     const std::string dir = top / "small";
-    const SmallFilesystem small(dir);
+    const SmallFilesystem small(dir, "256k");
     if (full_disk && !small.mounted())
       GTEST_SKIP() << "mounting a tmpfs was refused: " << std::strerror(small.error());
     std::filesystem::create_directories(dir);

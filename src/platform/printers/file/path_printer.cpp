@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -166,8 +165,10 @@ void PathPrinter::note_written(std::span<const std::uint8_t> bytes) {
 void PathPrinter::note_stall() {
   const auto now = std::chrono::steady_clock::now();
   if (!stalled_since_) stalled_since_ = now;
-  const auto seconds = std::chrono::duration<double>(now - *stalled_since_).count();
-  const std::string waited = std::to_string(std::lround(seconds)) + " s";
+  // Whole seconds, rounded in integers: the program loads no maths library.
+  const auto tenths =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - *stalled_since_).count() / 100;
+  const std::string waited = std::to_string((tenths + 5) / 10) + " s";
   failure_ = fifo_ ? "nobody has read the FIFO " + path_ + " for " + waited
                    : path_ + " has taken nothing for " + waited;
 }

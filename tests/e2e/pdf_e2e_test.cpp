@@ -1,9 +1,11 @@
 // Printing to PDF from the real binary: the report's pages read back with
-// poppler-utils and qpdf, the paper size, two reports in one run and a document
-// that cannot be written.
+// poppler-utils and qpdf, the paper size, two reports in one run, a document
+// that cannot be written, a planted one and the program ended while it prints.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include "e2e_support.h"
 #include "pdf_tools.h"
+#include "planted_pdf.h"
 #include "printed_lines.h"
 #include "run_program.h"
 #include "tmux_session.h"
@@ -652,6 +655,159 @@ TEST_F(PdfE2E, ABrokenDrawingModuleMakesCheckPrinterSayNotReady) {
   EXPECT_TRUE(contains(check.output, "Status: not ready: the drawing module is broken: "))
       << check.output;
 }
+
+// The children of a process, from /proc.
+std::vector<int> children_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> pids;
+  for (int child = 0; in >> child;) pids.push_back(child);
+  return pids;
+}
+
+TEST_F(PdfE2E, ADocumentPastTheReadersMemoryIsNotReadyAndEscapeTypedWhileItIsReadGivesUp) {
+  TempDir dir;
+  const std::string pdf = dir / "planted.pdf";
+  // 4 kB on disk that inflate to 1.5 GB when the document is read.
+  const std::string bomb = ira::testing::object_stream_bomb(1, 1536);
+  ira::testing::write_file(pdf, bomb);
+#ifdef IRA60_SANITIZER_BUILD
+  // The sanitizer's allocator ends the reading child itself, with its own report.
+  const std::string reason = "reading " + pdf + " failed";
+#else
+  const std::string reason =
+      "reading " + pdf + " needed more than the 1024 MB of memory it may take";
+#endif
+  const auto check =
+      run_command(quote(IRA60_BINARY) + " --check-printer --printer " + quote("pdf:" + pdf));
+  EXPECT_EQ(check.exit_code, 1) << check.output;
+  EXPECT_TRUE(contains(check.output, "Status: not ready: " + reason + " (status 08h)"))
+      << check.output;
+  const auto print = print_to(pdf);
+  EXPECT_EQ(print.exit_code, 1) << print.output;
+  EXPECT_TRUE(contains(print.output, "is not ready: " + reason)) << print.output;
+
+  // P starts the child that reads it; Escape, typed while it reads, gives up.
+  TmuxSession s(printer_options("pdf:" + pdf));
+  ASSERT_TRUE(enter_worked_example(s));
+  const int program = s.pid();
+  ASSERT_GT(program, 0);
+  s.type("p");
+  ASSERT_TRUE(s.wait_until([&] { return !children_of(program).empty(); })) << "no reading child";
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_until([&] {
+    return s.format("#{cursor_y}") == "6" && contains(s.row(6), "Assuming That $  2,000");
+  })) << screen_dump(s);
+  EXPECT_TRUE(blank(s.row(0))) << s.row(0);
+  EXPECT_EQ(children_of(program), std::vector<int>{});
+  // The age field still offers 30: no report ran.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // Escape alone, not a key's start
+  s.keys("Enter");
+  s.keys("Enter");
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for_text("Total Value of IRA at Age 60: $ ****259,288.05")) << screen_dump(s);
+  exit_from_final_choice(s);
+  EXPECT_TRUE(read_text(pdf) == bomb) << "the planted document was changed";
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PdfSignalledE2E : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  void SetUp() override {
+    IRA60_REQUIRE_PDF_TOOLS();
+    IRA60_REQUIRE_STRACE();
+  }
+};
+
+// Starts `command` through the shell with nothing on its standard streams; its pid.
+pid_t start_command(const std::string& command) {
+  const std::string line = "exec " + command + " </dev/null >/dev/null 2>&1";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits `limit` at most for the process to end; its wait status, or -1.
+int wait_status(pid_t pid, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+// The line of the tracer's log at which a process other than `except` ended by
+// `how` ("killed by SIGKILL"), or of `only` when it is not 0; npos when none did.
+std::size_t ended_at(const std::vector<std::string>& lines, const std::string& how, int only,
+                     int except) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!contains(lines[i], "+++ " + how + " +++")) continue;
+    const int pid = std::atoi(lines[i].c_str());
+    if ((only == 0 || pid == only) && pid != except) return i;
+  }
+  return std::string::npos;
+}
+
+TEST_P(PdfSignalledE2E, EndsTheDrawingChildBeforeTheProgramEndsAndAddsNoReport) {
+  const SignalCase& c = GetParam();
+  ira::testing::HangGuard guard(60);
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  ASSERT_EQ(print_to(pdf).exit_code, 0);
+  const std::string old = read_text(pdf);
+  const std::string log = dir / "calls.log";
+  // The drawing child is held at its rename for 4 s, with the report ready to
+  // take the document's name.
+  const pid_t tracer = start_command(
+      "env ASAN_OPTIONS=detect_leaks=0 strace -f -q -o " + quote(log) +
+      " -e trace=renameat -e inject=renameat:delay_enter=4000000 " + quote(IRA60_BINARY) +
+      " --print --printer " + quote("pdf:" + pdf) + " --rate 8.0 --age 30");
+  ASSERT_GT(tracer, 0);
+  const auto held = [&] { return contains(read_text(log), "renameat("); };
+  for (int look = 0; look < 750 && !held(); ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(held()) << read_text(log);
+  const std::vector<int> program = children_of(tracer);
+  ASSERT_EQ(program.size(), 1u);
+  ASSERT_EQ(::kill(program[0], c.signal), 0);
+  // strace ends as its program did.
+  const int status = wait_status(tracer, std::chrono::seconds(20));
+  ASSERT_NE(status, -1) << "the program did not end";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+
+  std::vector<std::string> lines;
+  std::istringstream calls(read_text(log));
+  for (std::string line; std::getline(calls, line);) lines.push_back(line);
+  const std::size_t child_ended = ended_at(lines, "killed by SIGKILL", 0, program[0]);
+  const std::size_t program_ended =
+      ended_at(lines, std::string("killed by ") + c.name, program[0], 0);
+  ASSERT_NE(program_ended, std::string::npos) << read_text(log);
+  ASSERT_NE(child_ended, std::string::npos) << read_text(log);
+  EXPECT_LT(child_ended, program_ended) << "the program ended before its child\n" << read_text(log);
+  EXPECT_FALSE(contains(read_text(log), "= 0 (DELAYED)")) << read_text(log);
+  EXPECT_EQ(read_text(pdf), old) << "a report was added after the program's end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, PdfSignalledE2E,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGHUP", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ira::e2e

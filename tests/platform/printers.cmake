@@ -23,9 +23,11 @@ if(CUPS_FOUND)
     PROPERTIES COMPILE_DEFINITIONS IRA60_HAVE_CUPS=1)
 endif()
 # Tests of the PDF printer, where it is built: the printer through its interface and
-# the module through the printer mapping, read back with poppler-utils and qpdf.
+# the module through the printer mapping, read back with poppler-utils and qpdf;
+# hostile documents made with zlib (which qpdf's headers bring).
 if(TARGET ira_platform_pdf)
+  find_package(ZLIB REQUIRED)
   list(APPEND PLATFORM_TEST_SOURCES printers/pdf/pdf_printer_test.cpp)
-  list(APPEND PLATFORM_TEST_LIBS ira_platform_pdf)
+  list(APPEND PLATFORM_TEST_LIBS ira_platform_pdf ZLIB::ZLIB)
   list(APPEND PLATFORM_TEST_MODULES ira60_pdf ira60_pdf_draw)
 endif()

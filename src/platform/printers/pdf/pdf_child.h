@@ -10,8 +10,9 @@ namespace ira::platform::printers::pdf {
 
 // A child process that works for the printer (reads a document, draws and adds a
 // job), so that the memory it takes goes with it. It has limits on its address
-// space and its processor time, is ended when its time is up, dies with the
-// program, and says what it meets as lines on a pipe.
+// space and its processor time, ends at its first allocation past that limit, is
+// ended when its time is up, dies with the program (the program's ending signals
+// end it before the program goes), and says what it meets as lines on a pipe.
 class PdfChild {
  public:
   // The child's work: its exit status, 0 when it went well. `note_fd` takes its lines.
@@ -19,6 +20,8 @@ class PdfChild {
 
   // The address space a child may take beyond what it has when it starts.
   static constexpr unsigned long long kMemoryBytes = 1ULL << 30;
+  // The exit status of a child whose memory ran out.
+  static constexpr int kOutOfMemoryStatus = 254;
 
   PdfChild() = default;
   // Ends a child still at work: nothing it would do is done after the printer goes.
@@ -41,10 +44,11 @@ class PdfChild {
   const std::string& said() const { return said_; }
   // The last line it said; empty when none.
   std::string last_line() const;
-  // Why it failed, in words: its last line, or how it was ended; `what` names
-  // its work ("reading PATH").
+  // Why it failed, in words: its time or memory ran out, how it was ended, or its
+  // last line; `what` names its work ("reading PATH").
   std::string failure(const std::string& what) const;
-  // The exit status of a child that failed without a signal; 0 otherwise.
+  // The exit status of a child that failed without a signal (ENOMEM when its
+  // memory ran out); 0 otherwise.
   int exit_code() const { return exit_code_; }
 
  private:
@@ -59,6 +63,7 @@ class PdfChild {
   std::string said_;
   bool succeeded_ = false;
   bool timed_out_ = false;
+  bool out_of_memory_ = false;
   int signal_ = 0;
   int exit_code_ = 0;
 };

@@ -2,9 +2,12 @@
 // document with qpdf, in the child process that prints it.
 #include "platform/printers/pdf/pdf_draw_module.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,12 @@
 #include "platform/printers/pdf/pdf_tray.h"
 
 namespace {
+
+// The module shares its C++ runtime with qpdf, whose allocations fail through this
+// runtime's handler, not through the one of the program that loaded it.
+[[noreturn]] void out_of_memory() {
+  ::_exit(IRA60_PDF_OUT_OF_MEMORY_STATUS);
+}
 
 std::size_t copy_out(const std::string& whole, char* text, std::size_t size) {
   if (size > 0) {
@@ -37,6 +46,7 @@ __attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
                                                                std::size_t size, double width,
                                                                double height, int note_fd) {
   using namespace ira::platform::printers::pdf;
+  std::set_new_handler(out_of_memory);
   try {
     const Paper paper{"", width, height, {}};
     LineForm form(form_geometry(paper));
@@ -53,6 +63,7 @@ __attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
 __attribute__((visibility("default"))) std::size_t ira60_pdf_document_problem(const char* path,
                                                                               char* text,
                                                                               std::size_t size) {
+  std::set_new_handler(out_of_memory);
   try {
     return copy_out(ira::platform::printers::pdf::document_problem(path), text, size);
   } catch (...) {

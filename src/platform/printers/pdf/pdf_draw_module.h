@@ -10,6 +10,10 @@ extern "C" {
 // The version of this interface, which the module exports as
 // ira60_interface_version(); nothing else of a module that tells another is called.
 #define IRA60_PDF_DRAW_INTERFACE_VERSION 2
+// The exit status the entry points end their process with at the first allocation
+// that fails (the process's limit on its memory reached), so that the failure is
+// never taken for a fault of the document.
+#define IRA60_PDF_OUT_OF_MEMORY_STATUS 254
 // Draws the job's bytes as line-printer pages on a sheet of `width` x `height`
 // points and adds them to the document at `path`; 0 or the errno of the failure
 // (as append_to_document gives it). What holds it up goes to `note_fd` as lines.

@@ -23,6 +23,9 @@
 
 namespace ira::platform::printers::pdf {
 
+// The drawing module ends a child whose memory ran out as the child itself would.
+static_assert(IRA60_PDF_OUT_OF_MEMORY_STATUS == PdfChild::kOutOfMemoryStatus);
+
 namespace {
 
 // How long the readiness check waits for a lock another printer holds while it
@@ -225,6 +228,9 @@ std::string PdfPrinter::readiness() {
   // No document yet, or still the one this printer wrote last: there is nothing to
   // read, only the drawing module to be tried once.
   if (!seen || seen == written_) return module_problem();
+  // The same document read again gives the same answer: the readiness box's
+  // checks one after another read it once, and a planted one holds the screen once.
+  if (last_read_ && last_read_->document == *seen) return last_read_->verdict;
   std::string problem = in_child(
       [this] {
         const DrawModule& module = draw_module();
@@ -235,6 +241,7 @@ std::string PdfPrinter::readiness() {
       },
       "reading " + path_, {});
   if (problem.empty()) module_loads_ = true;
+  last_read_ = Reading{*seen, problem};
   return problem;
 }
 

@@ -73,7 +73,14 @@ class PdfPrinter final : public WholeJobPrinter {
   std::string path_;
   Paper paper_;
   int last_error_ = 0;
-  std::optional<Written> written_;     // the document as this printer left it last
+  // A document another process wrote, as it was when it was last read, and what
+  // the reading found (empty: pages can be added to it).
+  struct Reading {
+    Written document;
+    std::string verdict;
+  };
+  std::optional<Written> written_;  // the document as this printer left it last
+  std::optional<Reading> last_read_;
   std::optional<std::string> reason_;  // what the last status() found
   std::string failure_;                // why the job since then failed or waits
   bool module_loads_ = false;          // the drawing module was seen loading

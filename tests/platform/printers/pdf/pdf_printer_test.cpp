@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_tools.h"
+#include "planted_pdf.h"
 #include "platform/cp437.h"
 #include "platform/printers/pdf/paper.h"
 #include "platform/printers/printer_factory.h"
@@ -699,6 +701,73 @@ TEST(PdfPrinter, ADocumentFarLargerThanThePrinterWritesIsRefusedWithoutBeingRead
   EXPECT_EQ(printer.last_error(), E2BIG);
   EXPECT_EQ(std::filesystem::file_size(path), std::uintmax_t{65} << 20);
 }
+
+// How a child whose memory ran out ends, in words, and its error: a sanitizer
+// build's allocator ends it itself, with its own report, before the printer can.
+#ifdef __SANITIZE_ADDRESS__
+constexpr const char* kMemoryRanOut = "failed";
+constexpr int kMemoryRanOutError = 1;
+#else
+constexpr const char* kMemoryRanOut = "needed more than the 1024 MB of memory it may take";
+constexpr int kMemoryRanOutError = ENOMEM;
+#endif
+
+struct PlantedCase {
+  const char* name;
+  int streams;            // object streams in the document
+  std::size_t megabytes;  // what each inflates to
+  const char* reading;    // how the reading child ended, after "reading PATH"
+  bool print_too;         // the job's child is tried as well (it meets the same limit)
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PdfPlanted : public ::testing::TestWithParam<PlantedCase> {};
+
+// A few kilobytes that inflate past the reading child's memory, or take longer
+// to read than its time: the child reaches its limit, and the document is not ready
+// with that reason, never "ready" and never called damaged.
+TEST_P(PdfPlanted, DocumentIsNotReadyWithTheLimitTheReadingChildReached) {
+  const PlantedCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir / "planted.pdf";
+  const std::string bomb = testing::object_stream_bomb(c.streams, c.megabytes);
+  ASSERT_LT(bomb.size(), 200'000u);
+  ira::testing::write_file(path, bomb);
+  PdfPrinter printer(path, kLetter);
+  EXPECT_EQ(printer.status(), 0x08);
+  EXPECT_EQ(printer.not_ready_reason(), "reading " + path + " " + c.reading);
+  EXPECT_EQ(children_of_this_process(), std::vector<pid_t>{}) << "a reading child was left";
+  // The readiness box checks again at once: the unchanged document is not read again.
+  std::atomic<bool> checking{true};
+  std::atomic<bool> child_seen{false};
+  std::thread watch([&] {
+    while (checking) {
+      if (!children_of_this_process().empty()) child_seen = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  EXPECT_EQ(printer.status(), 0x08);
+  checking = false;
+  watch.join();
+  EXPECT_FALSE(child_seen) << "the unchanged document was read again";
+  EXPECT_EQ(printer.not_ready_reason(), "reading " + path + " " + c.reading);
+  if (c.print_too) {
+    EXPECT_FALSE(print_job(printer, "more\f\r"));
+    EXPECT_EQ(printer.not_ready_reason(), "adding the report to " + path + " " + c.reading);
+    EXPECT_EQ(printer.last_error(), kMemoryRanOutError);
+  }
+  EXPECT_TRUE(read_file(path) == bomb) << "the planted document was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PdfPlanted,
+    ::testing::Values(PlantedCase{"InflatesPastTheMemoryLimit", 1, 1536, kMemoryRanOut, true},
+                      PlantedCase{"TakesLongerThanTheTimeLimit", 100, 128, "took longer than 5 s",
+                                  false}),
+    [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
 
 TEST(PdfPrinter, AStreamWithAWrongLengthIsNotADocumentToAddPagesTo) {
   IRA60_REQUIRE_PDF_TOOLS();

@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/api.h"
 #include "platform/platform.h"
 
 // The 25 x 80 screen as 4000 bytes: character byte then attribute byte per cell,
 // cell (row, column) at byte 160 * row + 2 * column. The console and the box
 // drawers write it directly; it is what the display shows.
+IRA60_API_BEGIN
 namespace ira::console {
 
 class CellBuffer {
@@ -79,3 +81,4 @@ class CellBuffer {
 };
 
 }  // namespace ira::console
+IRA60_API_END

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/api.h"
+
 // Colour strings: five slots of colours, their parsing, canonical text and attributes.
+IRA60_API_BEGIN
 namespace ira::console {
 
 // One colour of a slot: a set of marks, or a colour number.
@@ -63,3 +66,4 @@ std::uint8_t pair_attribute(const ColourPair& pair, bool monochrome);
 std::uint8_t border_colour(const Colour& colour);
 
 }  // namespace ira::console
+IRA60_API_END

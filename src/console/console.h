@@ -10,6 +10,7 @@
 #include "console/retry_prompt.h"
 #include "console/screen.h"
 #include "console/type_ahead.h"
+#include "platform/api.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 
@@ -19,6 +20,20 @@
 // and their edit (entry_fields.h), the type-ahead buffer between the keyboard and
 // the program (type_ahead.h), printer routing (printer_routing.h), the retry prompt
 // (retry_prompt.h).
+//
+// A program builds the platform's services, a Console on them and, for boxes and
+// message boxes, a screenlib::Library on the console (see examples/receipt):
+//   ira::platform::posix::MonotonicClock clock;
+//   ira::platform::posix::PosixFiles files;
+//   auto printer = ira::platform::printers::make_printer("receipt.txt");
+//   auto opening = ira::platform::terminal::open_terminal();  // .problem says why not
+//   ira::platform::terminal::Terminal terminal(std::move(opening.terminal), clock);
+//   ira::platform::Platform platform{terminal, terminal, terminal, *printer, files};
+//   ira::console::Console console(platform);
+// then writes with console.output(), edits fields with console.fields() and
+// prints by routing output to the printer (console.printer()). Nothing reaches
+// the terminal until the program waits (a key, a pause, the printer).
+IRA60_API_BEGIN
 namespace ira::console {
 
 // Key codes of the non-character keys.
@@ -68,3 +83,4 @@ class Console {
 };
 
 }  // namespace ira::console
+IRA60_API_END

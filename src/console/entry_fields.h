@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "console/value.h"
+#include "platform/api.h"
 
 // Entry fields: the pending-field list, showing a field, insert mode, and the
 // edit of the pending fields (entry_fields_edit.cpp).
+IRA60_API_BEGIN
 namespace ira::console {
 
 class TypeAhead;
@@ -61,3 +63,4 @@ class EntryFields {
 };
 
 }  // namespace ira::console
+IRA60_API_END

@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "console/value.h"
+#include "platform/api.h"
 
 // Number and text conversions and pictures.
+IRA60_API_BEGIN
 namespace ira::console {
 
 // True for the placeholders of a number picture: "9", "#", "$" and "*".
@@ -37,3 +39,4 @@ std::string default_text(const Value& value);
 std::string value_with_picture(const Value& value, std::string_view picture);
 
 }  // namespace ira::console
+IRA60_API_END

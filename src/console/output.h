@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "console/value.h"
+#include "platform/api.h"
 
 // Positioned output: the cursor position, writing values with or without a
 // picture, clearing to the end of a row; on the screen or, while routed there,
 // on the printer.
+IRA60_API_BEGIN
 namespace ira::console {
 
 class PrinterRouting;
@@ -34,3 +36,4 @@ class Output {
 };
 
 }  // namespace ira::console
+IRA60_API_END

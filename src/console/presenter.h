@@ -2,9 +2,11 @@
 
 #include <chrono>
 
+#include "platform/api.h"
 #include "platform/platform.h"
 
 // Presenting the screen and the animation time owed before it is shown.
+IRA60_API_BEGIN
 namespace ira::console {
 
 class Screen;
@@ -31,3 +33,4 @@ class Presenter {
 };
 
 }  // namespace ira::console
+IRA60_API_END

@@ -1,13 +1,19 @@
 #pragma once
 
+// The byte channel under printer routing: hands the printer what it takes, waits
+// for the rest with the keyboard answered, and tells a failure from a slow
+// printer. PrinterRouting builds one per job; a program does not use it alone.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/api.h"
 #include "platform/platform.h"
 
+IRA60_API_BEGIN
 namespace ira::console {
 
 // The byte stream to the printer. Bytes are gathered into lines and each line is
@@ -56,3 +62,4 @@ class PrinterChannel {
 };
 
 }  // namespace ira::console
+IRA60_API_END

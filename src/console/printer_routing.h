@@ -3,9 +3,11 @@
 #include <string_view>
 
 #include "console/printer_channel.h"
+#include "platform/api.h"
 #include "platform/platform.h"
 
 // Routing of positioned output to the printer.
+IRA60_API_BEGIN
 namespace ira::console {
 
 class TypeAhead;
@@ -54,3 +56,4 @@ class PrinterRouting {
 };
 
 }  // namespace ira::console
+IRA60_API_END

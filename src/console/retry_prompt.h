@@ -3,7 +3,10 @@
 #include <exception>
 #include <string_view>
 
+#include "platform/api.h"
+
 // The retry prompt on row 0, shared by every failure the user may retry.
+IRA60_API_BEGIN
 namespace ira::console {
 
 class TypeAhead;
@@ -34,3 +37,4 @@ class RetryPrompt {
 };
 
 }  // namespace ira::console
+IRA60_API_END

@@ -7,10 +7,12 @@
 #include "console/cell_buffer.h"
 #include "console/colour_string.h"
 #include "console/value.h"
+#include "platform/api.h"
 #include "platform/platform.h"
 
 // The text screen: the cell buffer, the display kind, the colour slots and the
 // current attribute, the cursor, frames and saved regions.
+IRA60_API_BEGIN
 namespace ira::console {
 
 enum class FrameStyle { kSingle, kDouble };
@@ -87,3 +89,4 @@ class Screen {
 };
 
 }  // namespace ira::console
+IRA60_API_END

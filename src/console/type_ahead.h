@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <deque>
 
+#include "platform/api.h"
 #include "platform/platform.h"
 
 // The type-ahead buffer between the platform keyboard and the program: INKEY,
 // LASTKEY and the buffer's capacity.
+IRA60_API_BEGIN
 namespace ira::console {
 
 class Presenter;
@@ -42,3 +44,4 @@ class TypeAhead {
 };
 
 }  // namespace ira::console
+IRA60_API_END

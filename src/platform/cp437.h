@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/api.h"
+
 // Code page 437, the character set of the cell buffer, and its Unicode glyphs.
+IRA60_API_BEGIN
 namespace ira::platform {
 
 // Unicode code point shown for each code page 437 code. Code 0 shows as a blank;
@@ -73,3 +76,4 @@ struct NarrowGlyph {
 NarrowGlyph cp437_fallback(std::uint8_t code);
 
 }  // namespace ira::platform
+IRA60_API_END

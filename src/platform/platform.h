@@ -9,8 +9,13 @@
 #include <variant>
 #include <vector>
 
+#include "platform/api.h"
+
 // The machine the console runs on: display, keyboard, clock, printer and files.
-// Everything above this layer speaks only through these interfaces.
+// Everything above this layer speaks only through these interfaces. A program
+// that runs elsewhere implements the five and hands a Platform to the console;
+// here the terminal, the POSIX clock and files and a printer of the factory do.
+IRA60_API_BEGIN
 namespace ira::platform {
 
 inline constexpr int kRows = 25;
@@ -127,3 +132,4 @@ struct Platform {
 };
 
 }  // namespace ira::platform
+IRA60_API_END

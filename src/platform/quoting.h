@@ -1,5 +1,9 @@
 #pragma once
 
+// The one quoting of text that comes from outside (arguments, environment
+// values, paths, library messages) before it reaches a terminal: control bytes
+// become \e or \xNN. Use quoted_text() on anything a user did not type.
+
 #include <string>
 #include <string_view>
 

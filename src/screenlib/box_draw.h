@@ -6,11 +6,13 @@
 
 #include "console/console.h"
 #include "console/value.h"
+#include "platform/api.h"
 
 // The box drawers: XBXX (exploding from the centre) and BXX (at once), with the
 // rectangle fill, the explosion, its pause and the drop shadow they are made of.
 // They write straight into the cell buffer and touch neither the colour string nor
 // the cursor nor the output routing.
+IRA60_API_BEGIN
 namespace ira::screenlib {
 
 // Length of one explosion pause pass. The printer message box (rows 8..14, columns
@@ -74,3 +76,4 @@ void BXX(console::Console& console, const console::Value& top, const console::Va
          const console::Value& frame);
 
 }  // namespace ira::screenlib
+IRA60_API_END

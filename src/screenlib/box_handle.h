@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/api.h"
 #include "screenlib/box_draw.h"
 
 // The box handle that MAKEBOX returns and UNBOX consumes: the previous colour
 // string padded to 30 characters, the saved area's top, left, bottom and right as
 // two right-aligned decimal characters each, then the saved screen region of that
 // area. It is a counted byte string; the region may hold any byte, 0 included.
+IRA60_API_BEGIN
 namespace ira::screenlib {
 
 inline constexpr std::size_t kColourField = 30;
@@ -28,3 +30,4 @@ std::string ADDSPACE(std::string_view text, long long final_len);
 Rect saved_area(Rect box, int position);
 
 }  // namespace ira::screenlib
+IRA60_API_END

@@ -7,8 +7,10 @@
 #include <variant>
 
 #include "console/value.h"
+#include "platform/api.h"
 
 // Frame strings: nine characters read by position.
+IRA60_API_BEGIN
 namespace ira::screenlib {
 
 // Single-line corners and sides and a blank fill, in code page 437.
@@ -45,3 +47,4 @@ class FrameChars {
 };
 
 }  // namespace ira::screenlib
+IRA60_API_END

@@ -5,9 +5,11 @@
 
 #include "console/console.h"
 #include "console/value.h"
+#include "platform/api.h"
 
 // The imploding put-back: a saved screen region goes back onto the screen, the
 // outer rows and columns first, closing in on the middle.
+IRA60_API_BEGIN
 namespace ira::screenlib {
 
 // Length of one put-back pause pass. Closing the printer message box puts back its
@@ -31,3 +33,4 @@ void IMBOX(console::Console& console, const console::Value& top, const console::
            const console::Value& delay);
 
 }  // namespace ira::screenlib
+IRA60_API_END

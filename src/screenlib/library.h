@@ -5,11 +5,13 @@
 
 #include "console/console.h"
 #include "console/value.h"
+#include "platform/api.h"
 #include "screenlib/msg.h"
 #include "screenlib/settings.h"
 
 // The screen utility library: shared settings, boxes with shadows and animations,
 // the message box and the printer readiness check.
+IRA60_API_BEGIN
 namespace ira::screenlib {
 
 // One per run; holds the shared settings. The box drawers, the put-back and the
@@ -71,3 +73,4 @@ class Library {
 };
 
 }  // namespace ira::screenlib
+IRA60_API_END

@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "console/value.h"
+#include "platform/api.h"
 
 // The message box's helpers: the longest text of an array, and the turning of
 // C++ arguments into the system's values.
+IRA60_API_BEGIN
 namespace ira::screenlib {
 
 // The length of the longest text element; other elements are skipped; 0 when
@@ -45,3 +47,4 @@ inline console::Value value_of(int n) {
 }  // namespace msg_args
 
 }  // namespace ira::screenlib
+IRA60_API_END

@@ -1,5 +1,8 @@
 #pragma once
 
+// The console's cell buffer as the screen library's direct writers (box drawing,
+// the put-back) reach it: page 0 of the display.
+
 #include "console/cell_buffer.h"
 #include "console/console.h"
 

@@ -8,9 +8,11 @@
 #include <string_view>
 
 #include "console/value.h"
+#include "platform/api.h"
 
 // The library's eight shared settings, their defaults, and the reader of the
 // settings file COLORS.MEM.
+IRA60_API_BEGIN
 namespace ira::screenlib {
 
 // The settings of one run. A setting is created (exists) holding logical false by
@@ -63,3 +65,4 @@ void read_colors_mem(std::span<const std::uint8_t> bytes, Settings& settings);
 void repair_settings(Settings& settings);
 
 }  // namespace ira::screenlib
+IRA60_API_END

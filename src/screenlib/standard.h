@@ -5,9 +5,11 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "platform/api.h"
 
 // Colour attribute conversion: the standard pair of the current colour string as
 // an attribute byte, and the field extractor it uses.
+IRA60_API_BEGIN
 namespace ira::screenlib {
 
 // The colour-name table: sixteen cells of four characters; a name's cell number is
@@ -32,3 +34,4 @@ int STANDARD(std::string_view colour_string);
 int STANDARD(const console::Console& console);
 
 }  // namespace ira::screenlib
+IRA60_API_END

@@ -1,10 +1,15 @@
 #pragma once
 
+// The clock of a program on a POSIX system: pass a MonotonicClock to the
+// terminal and put it in the Platform as its clock.
+
 #include <chrono>
 #include <cstdint>
 
+#include "platform/api.h"
 #include "platform/platform.h"
 
+IRA60_API_BEGIN
 namespace ira::platform::posix {
 
 // The system's monotonic clock (CLOCK_MONOTONIC), in hundredths of a second.
@@ -17,3 +22,4 @@ class MonotonicClock final : public Clock {
 };
 
 }  // namespace ira::platform::posix
+IRA60_API_END

@@ -1,9 +1,14 @@
 #pragma once
 
+// The files of a program on a POSIX system: the current directory's, for the
+// settings file COLORS.MEM. Put a PosixFiles in the Platform as its files.
+
 #include <string>
 
+#include "platform/api.h"
 #include "platform/platform.h"
 
+IRA60_API_BEGIN
 namespace ira::platform::posix {
 
 // Files of the current directory, read through the operating system. A name is
@@ -20,3 +25,4 @@ class PosixFiles final : public Files {
 };
 
 }  // namespace ira::platform::posix
+IRA60_API_END

@@ -1,5 +1,10 @@
 #pragma once
 
+// The printer a printer value names (a path, a device, "cups:QUEUE", "pdf:PATH",
+// empty for the system's default), as the Platform's printer:
+//   auto printer = ira::platform::printers::make_printer(value);
+// choose_printer() also says what it prints to and why, for a check of the printer.
+
 #include <array>
 #include <memory>
 #include <optional>
@@ -7,8 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/api.h"
 #include "platform/platform.h"
 
+IRA60_API_BEGIN
 namespace ira::platform::printers {
 
 // The device the first parallel printer is when nothing else is named.
@@ -91,3 +98,4 @@ struct PrinterChoice {
 PrinterChoice choose_printer(std::string_view name);
 
 }  // namespace ira::platform::printers
+IRA60_API_END

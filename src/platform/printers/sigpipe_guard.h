@@ -1,9 +1,15 @@
 #pragma once
 
+// Keeping SIGPIPE from ending the program while a printer writes to a pipe: the
+// write fails with EPIPE instead, and the printer reports it.
+
 #include <signal.h>
 
 #include <optional>
 
+#include "platform/api.h"
+
+IRA60_API_BEGIN
 namespace ira::platform::printers {
 
 // Keeps SIGPIPE from killing the program while it lives: the signal is blocked,
@@ -61,3 +67,4 @@ class JobSigpipeGuard {
 };
 
 }  // namespace ira::platform::printers
+IRA60_API_END

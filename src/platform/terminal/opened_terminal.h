@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/api.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 
+IRA60_API_BEGIN
 namespace ira::platform::terminal {
 
 // A terminal the program can draw on: its descriptors, its terminfo entry and
@@ -44,3 +46,4 @@ struct TerminalOpening {
 TerminalOpening open_terminal();
 
 }  // namespace ira::platform::terminal
+IRA60_API_END

@@ -56,6 +56,8 @@ Terminal::Terminal(std::unique_ptr<OpenedTerminal> terminal, Clock& clock)
   display_.refresh();  // shows the size notice at once when the terminal is too small
 }
 
+Terminal::~Terminal() = default;
+
 void Terminal::present(const Frame& frame) {
   display_.take(frame);
   follow_changes();

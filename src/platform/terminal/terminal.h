@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/api.h"
 #include "platform/platform.h"
 #include "platform/terminal/opened_terminal.h"
 #include "platform/terminal/terminal_clock.h"
@@ -12,6 +13,7 @@
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_life.h"
 
+IRA60_API_BEGIN
 namespace ira::platform::terminal {
 
 // The user's terminal as display, keyboard and clock, composed of one part each
@@ -37,7 +39,9 @@ class Terminal final : public Display, public Keyboard, public Clock {
   // terminal: as open_terminal() found it, never null; clock: the monotonic
   // clock whose now_cs() deadlines refer to.
   Terminal(std::unique_ptr<OpenedTerminal> terminal, Clock& clock);
-  ~Terminal() override = default;
+  // Gives the terminal back (its parts, in reverse order); out of line, so that a
+  // program built on the shared library needs none of the parts' own symbols.
+  ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -69,3 +73,4 @@ class Terminal final : public Display, public Keyboard, public Clock {
 };
 
 }  // namespace ira::platform::terminal
+IRA60_API_END

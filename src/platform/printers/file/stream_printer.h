@@ -1,13 +1,18 @@
 #pragma once
 
+// A printer on an open file descriptor the program does not own, such as
+// standard output: StreamPrinter(STDOUT_FILENO).
+
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "platform/api.h"
 #include "platform/pc_status.h"
 #include "platform/platform.h"
 #include "platform/printers/sigpipe_guard.h"
 
+IRA60_API_BEGIN
 namespace ira::platform::printers {
 
 // The printer as an open file descriptor that the program does not own (standard
@@ -39,3 +44,4 @@ class StreamPrinter final : public Printer {
 };
 
 }  // namespace ira::platform::printers
+IRA60_API_END

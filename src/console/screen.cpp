@@ -117,12 +117,12 @@ void Screen::put_text(std::string_view text) {
 }
 
 void Screen::present() {
-  platform::Frame shown{cells_.bytes(),
-                        row_,
-                        col_,
-                        cursor_visible_,
-                        colour_display_ ? border_colour(slots_.border) : std::uint8_t{0},
-                        cells_.take_changed_rows()};
+  platform::Snapshot shown{cells_.bytes(),
+                           row_,
+                           col_,
+                           cursor_visible_,
+                           colour_display_ ? border_colour(slots_.border) : std::uint8_t{0},
+                           cells_.take_changed_rows()};
   display_.present(shown);
 }
 

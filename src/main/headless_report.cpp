@@ -17,7 +17,7 @@ namespace {
 class NoDisplay final : public platform::Display {
  public:
   bool is_colour() const override { return true; }
-  void present(const platform::Frame&) override {}
+  void present(const platform::Snapshot&) override {}
 };
 
 // No one types; a wait without limit (the printer-failure prompt) is answered N,

@@ -26,14 +26,14 @@ inline constexpr std::size_t kCellBytes = std::size_t{2} * kRows * kCols;  // 40
 inline constexpr std::uint32_t kAllRows = (std::uint32_t{1} << kRows) - 1;
 
 // What the console hands the display each time the program waits.
-struct Frame {
+struct Snapshot {
   std::span<const std::uint8_t, kCellBytes> cells;  // character byte, attribute byte per cell
   int cursor_row = 0;
   int cursor_col = 0;
   bool cursor_visible = true;
   std::uint8_t border = 0;  // display border colour, 0 to 15
-  // The rows written since the previous frame (bit r for row r): the other rows
-  // hold what that frame held.
+  // The rows written since the previous snapshot (bit r for row r): the other rows
+  // hold what that snapshot held.
   std::uint32_t changed_rows = kAllRows;
 };
 
@@ -43,8 +43,8 @@ class Display {
   virtual ~Display() = default;
   // True for a colour display, false for a monochrome one; fixed at start.
   virtual bool is_colour() const = 0;
-  // Shows the frame; implementations send only what changed since the last one.
-  virtual void present(const Frame& frame) = 0;
+  // Shows the snapshot; implementations send only what changed since the last one.
+  virtual void present(const Snapshot& snapshot) = 0;
 };
 
 // Monotonic time in hundredths of a second, and the idle waits of animations.

@@ -61,7 +61,7 @@ TEST(Program, EachPresentedScreenNamesEveryRowItChanges) {
   type_worked_example(r);
   r.vp.keyboard.type("p").key(kEscape).key(kEnter).key(kEnter).type("40").type("e");
   r.run();
-  const auto& shown = r.vp.display.frames();
+  const auto& shown = r.vp.display.snapshots();
   ASSERT_GT(shown.size(), 20u);
   EXPECT_EQ(shown[0].changed_rows, platform::kAllRows);
   for (std::size_t f = 1; f < shown.size(); ++f) {

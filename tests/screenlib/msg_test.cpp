@@ -209,7 +209,7 @@ TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirSteps) {
   vp.keyboard
       .then([&] {
         opened = vp.clock.elapsed();
-        shown_until_open = vp.display.frames().size();
+        shown_until_open = vp.display.snapshots().size();
       })
       .type("k");
   lib.MSG("Printer apparantly not ready", "Press a key when printer is ready",
@@ -221,12 +221,12 @@ TEST_F(MsgTest, PrinterBoxAnimationsTakeTheirTimeOnTheClockAndShowTheirSteps) {
   EXPECT_NEAR(std::chrono::duration<double>(closed - opened).count(), 0.2, 0.005);
 
   // The box (rows 8..14, columns 21..57) in N/BG, 30h; the screen under it is scribbled.
-  const auto& shown = vp.display.frames();
+  const auto& shown = vp.display.snapshots();
   ASSERT_GT(shown_until_open, 0u);
-  const auto attr = [](const platform::virt::PresentedFrame& f, int r, int c) {
+  const auto attr = [](const platform::virt::PresentedSnapshot& f, int r, int c) {
     return f.cells[std::size_t{2} * static_cast<std::size_t>(CellBuffer::kCols * r + c) + 1];
   };
-  const auto ch = [](const platform::virt::PresentedFrame& f, int r, int c) {
+  const auto ch = [](const platform::virt::PresentedSnapshot& f, int r, int c) {
     return f.cells[std::size_t{2} * static_cast<std::size_t>(CellBuffer::kCols * r + c)];
   };
   // Opening: the middle row painted, the top frame row not yet.

@@ -58,8 +58,8 @@ Terminal::Terminal(std::unique_ptr<OpenedTerminal> terminal, Clock& clock)
 
 Terminal::~Terminal() = default;
 
-void Terminal::present(const Frame& frame) {
-  display_.take(frame);
+void Terminal::present(const Snapshot& snapshot) {
+  display_.take(snapshot);
   follow_changes();
   display_.show();
 }

@@ -21,7 +21,7 @@ namespace ira::platform::terminal {
 // open_terminal() found (alternate screen, raw mode, signal handlers); the
 // destructor gives it back.
 // Output goes through a renderer of our own over the terminal's terminfo entry:
-// each frame leaves in one write, with only what changed.
+// each snapshot leaves in one write, with only what changed.
 // The display shows the 80 x 25 cells centred, code page 437 as Unicode glyphs
 // (or the line-drawing set and ASCII outside UTF-8), attributes by the
 // terminal's colour depth. The keyboard reads the terminal's bytes itself and
@@ -47,8 +47,8 @@ class Terminal final : public Display, public Keyboard, public Clock {
 
   // True unless the terminal has no colours or NO_COLOR is set.
   bool is_colour() const override { return display_.is_colour(); }
-  // Draws the cells that changed since the last frame, the margin, the cursor.
-  void present(const Frame& frame) override;
+  // Draws the cells that changed since the last snapshot, the margin, the cursor.
+  void present(const Snapshot& snapshot) override;
   // The next key, waiting until the clock reaches deadline_cs at most.
   std::optional<int> next_key(std::optional<std::int64_t> deadline_cs) override;
   // The monotonic clock's time.

@@ -31,24 +31,25 @@ void TerminalDisplay::resize(int rows, int cols) {
   update_placement();
 }
 
-void TerminalDisplay::take(const Frame& frame) {
+void TerminalDisplay::take(const Snapshot& snapshot) {
   // Only the rows the console wrote can differ; of those, the cells that do are
   // kept for the renderer, compared four at a time. Before a whole repaint there
   // is nothing to keep.
   constexpr std::size_t kRowBytes = 2 * static_cast<std::size_t>(kCols);
-  const bool keep_cells = have_frame_ && shown_valid_;
-  const std::uint32_t rows = have_frame_ ? frame.changed_rows : kAllRows;
+  const bool keep_cells = have_snapshot_ && shown_valid_;
+  const std::uint32_t rows = have_snapshot_ ? snapshot.changed_rows : kAllRows;
   for (std::uint32_t left = rows & kAllRows; left != 0; left &= left - 1) {
     const int row = std::countr_zero(left);
     const std::size_t start = static_cast<std::size_t>(row) * kRowBytes;
-    if (std::memcmp(&frame.cells[start], &current_[start], kRowBytes) == 0) continue;
+    if (std::memcmp(&snapshot.cells[start], &current_[start], kRowBytes) == 0) continue;
     for (std::size_t at = start; at < start + kRowBytes; at += 8) {
       std::uint64_t now, before;
-      std::memcpy(&now, &frame.cells[at], 8);
+      std::memcpy(&now, &snapshot.cells[at], 8);
       std::memcpy(&before, &current_[at], 8);
       if (now == before) continue;
       for (std::size_t cell = at; keep_cells && cell < at + 8; cell += 2) {
-        if (frame.cells[cell] != current_[cell] || frame.cells[cell + 1] != current_[cell + 1]) {
+        if (snapshot.cells[cell] != current_[cell] ||
+            snapshot.cells[cell + 1] != current_[cell + 1]) {
           pending_.push_back(static_cast<std::uint16_t>(cell / 2));
         }
       }
@@ -59,11 +60,11 @@ void TerminalDisplay::take(const Frame& frame) {
           shows_nothing(std::span<const std::uint8_t>(&current_[start], kRowBytes), styles_);
     }
   }
-  cursor_row_ = std::clamp(frame.cursor_row, 0, kRows - 1);
-  cursor_col_ = std::clamp(frame.cursor_col, 0, kCols - 1);
-  cursor_visible_ = frame.cursor_visible;
-  border_ = frame.border & 0x0F;
-  have_frame_ = true;
+  cursor_row_ = std::clamp(snapshot.cursor_row, 0, kRows - 1);
+  cursor_col_ = std::clamp(snapshot.cursor_col, 0, kCols - 1);
+  cursor_visible_ = snapshot.cursor_visible;
+  border_ = snapshot.border & 0x0F;
+  have_snapshot_ = true;
 }
 
 void TerminalDisplay::show() {
@@ -88,9 +89,9 @@ void TerminalDisplay::update_placement() {
 }
 
 void TerminalDisplay::refresh() {
-  // Cells left over from frames not drawn (a screen too small, no frame yet) are
+  // Cells left over from snapshots not drawn (a screen too small, none yet) are
   // drawn by the whole repaint that follows them.
-  if (!placement_.fits || !have_frame_ || !shown_valid_) pending_.clear();
+  if (!placement_.fits || !have_snapshot_ || !shown_valid_) pending_.clear();
   if (!placement_.fits) {
     if (!notice_shown_) {
       compose_notice();
@@ -99,7 +100,7 @@ void TerminalDisplay::refresh() {
     }
     return;
   }
-  if (!have_frame_) return;
+  if (!have_snapshot_) return;
   const bool full = !shown_valid_;
   if (full || shown_border_ != border_) compose_margin();
   auto put = [this](int index) {

@@ -30,9 +30,9 @@ class TerminalDisplay {
   bool is_colour() const { return depth_ != ColourDepth::kMonochrome; }
   // True while the terminal is large enough for the screen.
   bool fits() const { return placement_.fits; }
-  // Takes what changed in the frame; shown by the next show().
-  void take(const Frame& frame);
-  // Places the screen for the frame kept last and draws what changed.
+  // Takes what changed in the snapshot; shown by the next show().
+  void take(const Snapshot& snapshot);
+  // Places the screen for the snapshot kept last and draws what changed.
   void show();
   // A new terminal size; what it shows is unknown, to be drawn again by refresh().
   void resize(int rows, int cols);
@@ -43,7 +43,7 @@ class TerminalDisplay {
  private:
   // What the terminal shows is unknown: everything is drawn again.
   void invalidate();
-  // Places the screen for the terminal's size and the frame's last row.
+  // Places the screen for the terminal's size and the last row of the snapshot.
   void update_placement();
   void compose_margin();
   void compose_notice();
@@ -59,13 +59,13 @@ class TerminalDisplay {
   int cols_;
   Placement placement_{};
 
-  // The frame presented last (the renderer holds what the terminal shows), the
+  // The snapshot presented last (the renderer holds what the terminal shows), the
   // cells that changed in it since they were last handed to the renderer
   // (indices of cells), and whether its last row shows nothing.
   std::array<std::uint8_t, kCellBytes> current_{};
   std::vector<std::uint16_t> pending_;
   bool last_row_empty_ = true;
-  bool have_frame_ = false;
+  bool have_snapshot_ = false;
   bool shown_valid_ = false;  // false: everything is drawn again
   bool notice_shown_ = false;
   int cursor_row_ = 0;

@@ -4,16 +4,16 @@
 
 namespace ira::platform::virt {
 
-void VirtualDisplay::present(const Frame& frame) {
+void VirtualDisplay::present(const Snapshot& snapshot) {
   ++presents_;
-  PresentedFrame f{};
-  std::copy(frame.cells.begin(), frame.cells.end(), f.cells.begin());
-  f.cursor_row = frame.cursor_row;
-  f.cursor_col = frame.cursor_col;
-  f.cursor_visible = frame.cursor_visible;
-  f.border = frame.border;
-  f.changed_rows = frame.changed_rows;
-  if (recording_) frames_.push_back(f);
+  PresentedSnapshot f{};
+  std::copy(snapshot.cells.begin(), snapshot.cells.end(), f.cells.begin());
+  f.cursor_row = snapshot.cursor_row;
+  f.cursor_col = snapshot.cursor_col;
+  f.cursor_visible = snapshot.cursor_visible;
+  f.border = snapshot.border;
+  f.changed_rows = snapshot.changed_rows;
+  if (recording_) snapshots_.push_back(f);
   last_ = f;
 }
 

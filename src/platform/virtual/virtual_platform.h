@@ -43,7 +43,7 @@ class VirtualClock final : public Clock {
   int idle_calls_ = 0;
 };
 
-struct PresentedFrame {
+struct PresentedSnapshot {
   std::array<std::uint8_t, kCellBytes> cells;
   int cursor_row, cursor_col;
   bool cursor_visible;
@@ -55,20 +55,20 @@ class VirtualDisplay final : public Display {
  public:
   explicit VirtualDisplay(bool colour = true) : colour_(colour) {}
   bool is_colour() const override { return colour_; }
-  void present(const Frame& frame) override;
+  void present(const Snapshot& snapshot) override;
 
   int presents() const { return presents_; }
-  // The frames shown, when recording is on (it is off by default).
+  // The snapshots shown, when recording is on (it is off by default).
   void set_recording(bool on) { recording_ = on; }
-  const std::vector<PresentedFrame>& frames() const { return frames_; }
-  const std::optional<PresentedFrame>& last() const { return last_; }
+  const std::vector<PresentedSnapshot>& snapshots() const { return snapshots_; }
+  const std::optional<PresentedSnapshot>& last() const { return last_; }
 
  private:
   bool colour_;
   bool recording_ = false;
   int presents_ = 0;
-  std::vector<PresentedFrame> frames_;
-  std::optional<PresentedFrame> last_;
+  std::vector<PresentedSnapshot> snapshots_;
+  std::optional<PresentedSnapshot> last_;
 };
 
 // One step of a key script.

@@ -449,7 +449,7 @@ TEST_P(RendererVterm, CalculatorFramesShowAsPresented) {
     program.run();
   } catch (const virt::ScriptEnd&) {
   }
-  const auto& frames = vp.display.frames();
+  const auto& frames = vp.display.snapshots();
   ASSERT_GT(frames.size(), 20u);
 
   const CellTable table(caps_, depth(), GetParam().utf8);

@@ -67,13 +67,13 @@ TEST(TerminalFrames, TheLastRowIsCheckedWheneverItIsWritten) {
       std::array<std::uint8_t, kCellBytes> cells{};
       for (std::size_t i = 0; i < cells.size(); i += 2) cells[i + 1] = 0x17;
       for (std::size_t i = 0; i < 5; ++i) cells[2 * i] = static_cast<std::uint8_t>("HELLO"[i]);
-      terminal.present(Frame{cells, 0, 0, false, 0, kAllRows});
+      terminal.present(Snapshot{cells, 0, 0, false, 0, kAllRows});
       mark("<first>");
       cells[std::size_t{2} * (24 * 80 + 40)] = 'Z';
-      terminal.present(Frame{cells, 0, 0, false, 0, 1U << 24});
+      terminal.present(Snapshot{cells, 0, 0, false, 0, 1U << 24});
       mark("<written>");
       cells[std::size_t{2} * (24 * 80 + 40)] = ' ';
-      terminal.present(Frame{cells, 0, 0, false, 0, 1U << 24});
+      terminal.present(Snapshot{cells, 0, 0, false, 0, 1U << 24});
       mark("<blanked>");
       terminal.next_key(std::nullopt);  // until the test is done
     }
@@ -130,7 +130,7 @@ TEST_P(TerminalLines, RepAndTheLineDrawingSetOnlyWhereAllowed) {
       }
       cells[std::size_t{2} * (5 * 80 + 9)] = 0xDA;
       cells[std::size_t{2} * (5 * 80 + 50)] = 0xBF;
-      terminal.present(Frame{cells, 0, 0, false, 0, kAllRows});
+      terminal.present(Snapshot{cells, 0, 0, false, 0, kAllRows});
       mark("<first>");
       terminal.next_key(std::nullopt);  // until the test is done
     }

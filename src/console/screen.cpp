@@ -2,6 +2,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ira::console {
 
@@ -12,6 +13,54 @@ constexpr int kLastCol = CellBuffer::kLastCol;
 
 constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
+
+// The corners of a frame, the rows and columns it takes.
+struct FrameBox {
+  int top, left, bottom, right;
+};
+
+// `box` kept on the screen: a top or left corner off it moves to row or column
+// 0, a bottom or right one past the last row or column moves back to it.
+// std::nullopt when nothing of it is left.
+std::optional<FrameBox> frame_on_screen(FrameBox box) {
+  if (box.top > kLastRow || box.top < 0) box.top = 0;
+  if (box.left > kLastCol || box.left < 0) box.left = 0;
+  box.bottom = std::min(box.bottom, kLastRow);
+  box.right = std::min(box.right, kLastCol);
+  if (box.top > box.bottom || box.left > box.right) return std::nullopt;
+  return box;
+}
+
+// Puts the frame's characters, `f` giving them clockwise from the top left corner
+// (corner, top side, corner, right side, ...). A box one row high is a line of the
+// top side, one column wide a line of the right side.
+void put_frame(CellBuffer& cells, const FrameBox& box, std::string_view f, std::uint8_t attr) {
+  auto put = [&](int r, int c, char ch) { cells.put(r, c, static_cast<std::uint8_t>(ch), attr); };
+  auto put_row = [&](int r, int first, int last, char ch) {
+    for (int c = first; c <= last; ++c) put(r, c, ch);
+  };
+  auto put_col = [&](int c, int first, int last, char ch) {
+    for (int r = first; r <= last; ++r) put(r, c, ch);
+  };
+  const auto [top, left, bottom, right] = box;
+  if (top == bottom) {
+    put_row(top, left, right, f[1]);
+    return;
+  }
+  if (left == right) {
+    put_col(left, top, bottom, f[3]);
+    return;
+  }
+  put(top, left, f[0]);
+  put_row(top, left + 1, right - 1, f[1]);
+  put(top, right, f[2]);
+  put_col(right, top + 1, bottom - 1, f[3]);
+  put(bottom, right, f[4]);
+  put_row(bottom, left + 1, right - 1, f[5]);
+  put(bottom, left, f[6]);
+  put_col(left, top + 1, bottom - 1, f[7]);
+}
+
 }  // namespace
 
 Screen::Screen(platform::Display& display)
@@ -58,32 +107,12 @@ void Screen::clear() {
 }
 
 void Screen::draw_frame(int top, int left, int bottom, int right, FrameStyle style) {
-  const std::string_view f = style == FrameStyle::kDouble ? kDoubleFrame : kSingleFrame;
-  if (top > kLastRow || top < 0) top = 0;
-  if (left > kLastCol || left < 0) left = 0;
-  if (bottom > kLastRow) bottom = kLastRow;
-  if (right > kLastCol) right = kLastCol;
-  if (top > bottom || left > right) return;
-  auto put = [&](int r, int c, char ch) {
-    cells_.put(r, c, static_cast<std::uint8_t>(ch), attribute_);
-  };
-  if (top == bottom) {
-    for (int c = left; c <= right; ++c) put(top, c, f[1]);
-  } else if (left == right) {
-    for (int r = top; r <= bottom; ++r) put(r, left, f[3]);
-  } else {
-    put(top, left, f[0]);
-    for (int c = left + 1; c < right; ++c) put(top, c, f[1]);
-    put(top, right, f[2]);
-    for (int r = top + 1; r < bottom; ++r) put(r, right, f[3]);
-    put(bottom, right, f[4]);
-    for (int c = left + 1; c < right; ++c) put(bottom, c, f[5]);
-    put(bottom, left, f[6]);
-    for (int r = top + 1; r < bottom; ++r) put(r, left, f[7]);
-  }
-  if (CellBuffer::on_screen(top + 1, left + 1)) {
-    row_ = top + 1;
-    col_ = left + 1;
+  const std::optional<FrameBox> box = frame_on_screen({top, left, bottom, right});
+  if (!box) return;
+  put_frame(cells_, *box, style == FrameStyle::kDouble ? kDoubleFrame : kSingleFrame, attribute_);
+  if (CellBuffer::on_screen(box->top + 1, box->left + 1)) {
+    row_ = box->top + 1;
+    col_ = box->left + 1;
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <wchar.h>
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -32,31 +31,34 @@ void append_repeated(std::string& out, const std::string& step, int n) {
   for (int i = 0; i < n; ++i) out += step;
 }
 
-// `seq` as one SGR where it is only SGRs ("\E[" digits and ";" "m") and
-// character-set shifts (SI, SO, "\E(" or "\E)" and a letter), which do not touch
-// attributes and so may go first: "\E[1m\E[31m" becomes "\E[1;31m". Empty when
-// the sequence has anything else, or fewer than two SGRs.
+// The length of the character-set shift `seq` starts with: SI, SO, or "\E(" or
+// "\E)" and a letter. 0 when it starts with none.
+std::size_t shift_length(std::string_view seq) {
+  if (seq[0] == '\x0e' || seq[0] == '\x0f') return 1;
+  if ((seq.starts_with("\x1b(") || seq.starts_with("\x1b)")) && seq.size() > 2) return 3;
+  return 0;
+}
+
+// The length of the SGR `seq` starts with: "\E[", digits and ";", "m". 0 when it
+// starts with none.
+std::size_t sgr_length(std::string_view seq) {
+  if (!seq.starts_with("\x1b[")) return 0;
+  const std::size_t end = seq.find_first_not_of("0123456789;", 2);
+  return end != std::string_view::npos && seq[end] == 'm' ? end + 1 : 0;
+}
+
+// `seq` as one SGR where it is only SGRs and character-set shifts, which do not
+// touch attributes and so may go first: "\E[1m\E[31m" becomes "\E[1;31m". Empty
+// when the sequence has anything else, or fewer than two SGRs.
 std::string merged_sgr(std::string_view seq) {
   std::string shifts, params;
   int sgrs = 0;
-  std::size_t i = 0;
-  while (i < seq.size()) {
-    if (seq[i] == '\x0e' || seq[i] == '\x0f') {
-      shifts += seq[i++];
-    } else if (seq.substr(i, 2) == "\x1b(" || seq.substr(i, 2) == "\x1b)") {
-      if (i + 2 >= seq.size()) return {};
-      shifts += seq.substr(i, 3);
-      i += 3;
-    } else if (seq.substr(i, 2) == "\x1b[") {
-      std::size_t end = i + 2;
-      while (end < seq.size() &&
-             (std::isdigit(static_cast<unsigned char>(seq[end])) != 0 || seq[end] == ';')) {
-        ++end;
-      }
-      if (end >= seq.size() || seq[end] != 'm') return {};
+  for (std::size_t n = 0; !seq.empty(); seq.remove_prefix(n)) {
+    if ((n = shift_length(seq)) > 0) {
+      shifts += seq.substr(0, n);
+    } else if ((n = sgr_length(seq)) > 0) {
       if (sgrs++ > 0) params += ';';
-      params += seq.substr(i + 2, end - i - 2);
-      i = end + 1;
+      params += seq.substr(2, n - 3);
     } else {
       return {};
     }

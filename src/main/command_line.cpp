@@ -213,14 +213,17 @@ std::string take_option(int id, char** argv, int previous, CommandLine& line, Se
   }
 }
 
-// For a total, a report, a print or a table: what is missing or does not go
-// together; else empty, with the mode set.
-std::string choose_calculation(const Seen& seen, CommandLine& line) {
-  if (!(seen.rate && seen.age)) {
-    return !seen.rate && !seen.age ? "--rate and --age are needed"
-           : !seen.rate            ? "--rate is needed"
-                                   : "--age is needed";
-  }
+// Which of --rate and --age is missing; empty when both are given.
+std::string missing_inputs(const Seen& seen) {
+  if (seen.rate && seen.age) return {};
+  return !seen.rate && !seen.age ? "--rate and --age are needed"
+         : !seen.rate            ? "--rate is needed"
+                                 : "--age is needed";
+}
+
+// The problem with the options that say where the result goes; empty when they
+// go together.
+std::string output_clash(const Seen& seen, const CommandLine& line) {
   if (seen.print && (seen.report || seen.table)) {
     return std::string("--print cannot be combined with ") +
            (seen.report ? "--report" : "--table") + ": the report goes to one place";
@@ -228,6 +231,14 @@ std::string choose_calculation(const Seen& seen, CommandLine& line) {
   if (seen.report && seen.table)
     return "--report cannot be combined with --table: both write to standard output";
   if (line.printer && !seen.print) return "--printer chooses where --print prints; add --print";
+  return {};
+}
+
+// For a total, a report, a print or a table: what is missing or does not go
+// together; else empty, with the mode set.
+std::string choose_calculation(const Seen& seen, CommandLine& line) {
+  if (std::string missing = missing_inputs(seen); !missing.empty()) return missing;
+  if (std::string clash = output_clash(seen, line); !clash.empty()) return clash;
   line.mode = seen.print    ? CommandLine::Mode::kPrint
               : seen.report ? CommandLine::Mode::kReport
               : seen.table  ? CommandLine::Mode::kTable

@@ -65,6 +65,45 @@ void become_plain_child(pid_t parent) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// In the child: does the work, sending each message marked as one and, when the
+// work is done, the end marker ("e" alone) down `out`.
+[[noreturn]] void run_child(pid_t parent, int out, const std::function<void(const Report&)>& work) {
+  become_plain_child(parent);
+  try {
+    work([out](std::string_view text) { send_message(out, "m" + std::string(text)); });
+  } catch (...) {
+    _exit(1);  // no end marker: the parent counts the work as not done
+  }
+  send_message(out, "e");
+  _exit(0);
+}
+
+// In the parent: reads the child's messages from `in` into `run` until the end
+// marker, the child's end, or a deadline: `total` from the start, or `step` after
+// the last messages came, whichever is sooner.
+void collect(int in, std::chrono::milliseconds step, std::chrono::milliseconds total,
+             BoundedRun& run) {
+  const SteadyClock::time_point end = SteadyClock::now() + total;
+  SteadyClock::time_point next = std::min(end, SteadyClock::now() + step);
+  std::string buffer;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(next - SteadyClock::now()).count();
+    if (left <= 0) return;
+    pollfd p{in, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left) + 1);
+    if (ready <= 0) continue;  // interrupted, or the deadline, which is looked at above
+    char chunk[4096];
+    const ssize_t n = ::read(in, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the child ended without its last message
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    if (!take_frames(buffer, run)) continue;
+    if (run.finished) return;
+    next = std::min(end, SteadyClock::now() + step);
+  }
+}
+
 }  // namespace
 
 BoundedRun run_bounded(std::chrono::milliseconds step, std::chrono::milliseconds total,
@@ -81,38 +120,10 @@ BoundedRun run_bounded(std::chrono::milliseconds step, std::chrono::milliseconds
   }
   if (child == 0) {
     ::close(fds[0]);
-    become_plain_child(parent);
-    const int out = fds[1];
-    // Each message is marked as one; "e" alone marks the end of the work.
-    try {
-      work([out](std::string_view text) { send_message(out, "m" + std::string(text)); });
-    } catch (...) {
-      _exit(1);  // no end marker: the parent counts the work as not done
-    }
-    send_message(out, "e");
-    _exit(0);
+    run_child(parent, fds[1], work);
   }
   ::close(fds[1]);
-  const SteadyClock::time_point end = SteadyClock::now() + total;
-  SteadyClock::time_point next = std::min(end, SteadyClock::now() + step);
-  std::string buffer;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(next - SteadyClock::now()).count();
-    if (left <= 0) break;
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left) + 1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;  // the deadline is looked at above
-    char chunk[4096];
-    const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the child ended without its last message
-    buffer.append(chunk, static_cast<std::size_t>(n));
-    if (!take_frames(buffer, run)) continue;
-    if (run.finished) break;
-    next = std::min(end, SteadyClock::now() + step);
-  }
+  collect(fds[0], step, total, run);
   ::close(fds[0]);
   if (!run.finished) ::kill(child, SIGKILL);
   while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {

@@ -57,6 +57,23 @@ std::string joined_rows(const std::vector<std::string>& rows) {
   return text;
 }
 
+// The text `l` on the screen `rows`, its glyphs standing out from their
+// background in the screenshot `picture`.
+void expect_legible(const ScreenPicture& picture, const std::vector<std::string>& rows,
+                    const Legible& l) {
+  const int col = l.row < static_cast<int>(rows.size())
+                      ? column_of(rows[static_cast<std::size_t>(l.row)], l.text)
+                      : -1;
+  ASSERT_GE(col, 0) << '"' << l.text << "\" not on row " << l.row << "\n" << joined_rows(rows);
+  const double contrast =
+      picture.lowest_contrast(l.row, col, static_cast<int>(testing::utf8_cells(l.text).size()));
+  const ScreenPicture::CellColours colours = picture.cell(l.row, col + 1);
+  EXPECT_GE(contrast, kLeastContrast)
+      << '"' << l.text << "\" on row " << l.row << ", column " << col << ": "
+      << (colours.glyph ? testing::to_hex(*colours.glyph) : "no glyph") << " on "
+      << testing::to_hex(colours.background);
+}
+
 // What the terminal shows on one screen: these frames whole and no others, and
 // these texts legible in the screenshot.
 void expect_screen(const RealTerminal& t, const std::vector<Frame>& frames,
@@ -66,19 +83,7 @@ void expect_screen(const RealTerminal& t, const std::vector<Frame>& frames,
   EXPECT_EQ(testing::whole_frames(rows), frames) << joined_rows(rows);
   const std::optional<ScreenPicture> picture = t.picture();
   ASSERT_TRUE(picture.has_value()) << "no screenshot of the window\n" << t.log();
-  for (const Legible& l : legible) {
-    const int col = l.row < static_cast<int>(rows.size())
-                        ? column_of(rows[static_cast<std::size_t>(l.row)], l.text)
-                        : -1;
-    ASSERT_GE(col, 0) << '"' << l.text << "\" not on row " << l.row << "\n" << joined_rows(rows);
-    const double contrast =
-        picture->lowest_contrast(l.row, col, static_cast<int>(testing::utf8_cells(l.text).size()));
-    const ScreenPicture::CellColours colours = picture->cell(l.row, col + 1);
-    EXPECT_GE(contrast, kLeastContrast)
-        << '"' << l.text << "\" on row " << l.row << ", column " << col << ": "
-        << (colours.glyph ? testing::to_hex(*colours.glyph) : "no glyph") << " on "
-        << testing::to_hex(colours.background);
-  }
+  for (const Legible& l : legible) expect_legible(*picture, rows, l);
 }
 
 class RealTerminalE2E : public ::testing::TestWithParam<TerminalCase> {};

@@ -22,11 +22,10 @@ std::string read_all(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// One run of the example: the message box, a name and an amount typed into the
-// form, then the receipt on the printer and the screen cleared at the end.
-void print_one_receipt(const std::string& program) {
-  TempDir dir;
-  const std::filesystem::path printer = dir.path() / "receipt.txt";
+// One run of the example under tmux, printing to `printer`: the message box, a
+// name and an amount typed into the form, then the receipt printed and the screen
+// cleared at the end.
+void run_example(const std::string& program, const std::filesystem::path& printer) {
   TmuxSession::Options options;
   options.command = ira::testing::quote(program) + " " + ira::testing::quote(printer.string());
   TmuxSession s(options);
@@ -42,6 +41,13 @@ void print_one_receipt(const std::string& program) {
   s.keys("Enter");
   ASSERT_TRUE(s.wait_for_exit()) << s.tmux("capture-pane -p");
   EXPECT_EQ(s.exit_status(), 0);
+}
+
+// The example run once: what it printed is the receipt.
+void print_one_receipt(const std::string& program) {
+  TempDir dir;
+  const std::filesystem::path printer = dir.path() / "receipt.txt";
+  ASSERT_NO_FATAL_FAILURE(run_example(program, printer));
   EXPECT_EQ(read_all(printer),
             "\r\n          RECEIPT\r\n\r\n    Received from: Ada Lovelace        \r\n"
             "    Amount:        $ 1,234.50\f\r");

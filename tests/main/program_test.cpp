@@ -19,31 +19,45 @@ void type_worked_example(ProgramRun& r) {
   r.vp.keyboard.key(kEnter).type("8.0").type("30");
 }
 
+// The entry screen as first painted: its texts and frame corners, the colours
+// they are shown in, and the cursor in the contribution field.
+void expect_first_paint(ProgramRun& r) {
+  const struct {
+    int row, col;
+    std::string_view text;
+  } texts[] = {{2, 13, kTitleLine},
+               {3, 13, kContactLine},
+               {5, 20, "This Program Will Compute the Value of"},
+               {6, 18, "Your IRA at Age 60, Assuming That $  2,000"},
+               {7, 22, "is Added at the First of Each Year."},
+               {9, 22, " Intrest is Compounded **Monthly** "},
+               {11, 20, "The Yearly Intrest Rate, Starting Age,"},
+               {12, 19, "and IRA Contribution are User Selectable."},
+               {1, 10, "\xC9"},
+               {22, 69, "\xBC"},
+               {14, 12, "\xDA\xC4"},
+               {21, 67, "\xD9"}};
+  for (const auto& t : texts) EXPECT_TRUE(shows_at(r.cells(), t.row, t.col, t.text));
+  const struct {
+    int row, col, attr;
+    const char* what;
+  } colours[] = {{2, 13, 0x5F, "the title"},
+                 {5, 20, 0x17, "the description"},
+                 {6, 55, 0x4F, "the contribution, being edited"},
+                 {9, 22, 0x30, "the compounding"},
+                 {1, 10, 0x1F, "the outer frame"},
+                 {0, 0, 0x17, "the screen, cleared in white on blue"}};
+  for (const auto& c : colours) EXPECT_EQ(r.attr(c.row, c.col), c.attr) << c.what;
+  EXPECT_EQ(r.con.screen().row(), 6);
+  EXPECT_EQ(r.con.screen().col(), 54);
+}
+
 TEST(Program, FirstPaintOfTheEntryScreen) {
   ProgramRun r;
   bool checked = false;
   r.at_next_wait([&] {
     checked = true;
-    EXPECT_TRUE(shows_at(r.cells(), 2, 13, kTitleLine));
-    EXPECT_EQ(r.attr(2, 13), 0x5F);
-    EXPECT_TRUE(shows_at(r.cells(), 3, 13, kContactLine));
-    EXPECT_TRUE(shows_at(r.cells(), 5, 20, "This Program Will Compute the Value of"));
-    EXPECT_EQ(r.attr(5, 20), 0x17);
-    EXPECT_TRUE(shows_at(r.cells(), 6, 18, "Your IRA at Age 60, Assuming That $  2,000"));
-    EXPECT_EQ(r.attr(6, 55), 0x4F);  // being edited
-    EXPECT_TRUE(shows_at(r.cells(), 7, 22, "is Added at the First of Each Year."));
-    EXPECT_TRUE(shows_at(r.cells(), 9, 22, " Intrest is Compounded **Monthly** "));
-    EXPECT_EQ(r.attr(9, 22), 0x30);
-    EXPECT_TRUE(shows_at(r.cells(), 11, 20, "The Yearly Intrest Rate, Starting Age,"));
-    EXPECT_TRUE(shows_at(r.cells(), 12, 19, "and IRA Contribution are User Selectable."));
-    EXPECT_TRUE(shows_at(r.cells(), 1, 10, "\xC9"));
-    EXPECT_TRUE(shows_at(r.cells(), 22, 69, "\xBC"));
-    EXPECT_EQ(r.attr(1, 10), 0x1F);
-    EXPECT_TRUE(shows_at(r.cells(), 14, 12, "\xDA\xC4"));
-    EXPECT_TRUE(shows_at(r.cells(), 21, 67, "\xD9"));
-    EXPECT_EQ(r.attr(0, 0), 0x17);  // cleared in white on blue
-    EXPECT_EQ(r.con.screen().row(), 6);
-    EXPECT_EQ(r.con.screen().col(), 54);
+    expect_first_paint(r);
   });
   EXPECT_EQ(r.run(), ProgramRun::End::kScriptEnded);
   EXPECT_TRUE(checked);

@@ -12,18 +12,28 @@ using console::CellBuffer;
 constexpr std::uint8_t kReady = 0x90, kBusy = 0x10;
 constexpr int kEscape = 27;
 
+// The printer box's lines and its corners on `cells`.
+void expect_printer_box(const CellBuffer& cells) {
+  const struct {
+    int row;
+    std::string_view text;
+  } lines[] = {{9, "Printer apparantly not ready"},
+               {10, "Press a key when printer is ready"},
+               {11, "Or press ESCAPE to abort"},
+               {13, "Press a key..."}};
+  for (const auto& line : lines)
+    EXPECT_EQ(row_text(cells, line.row, 23, static_cast<int>(line.text.size())), line.text);
+  EXPECT_EQ(cells.ch(8, 21), 0xDA);
+  EXPECT_EQ(cells.ch(14, 57), 0xD9);
+}
+
 struct PReadyTest : LibraryTest {
   PReadyTest() { scribble(con.screen().cells()); }
   int showings = 0;
   // Counts a showing of the printer box when the program waits for its key.
   void expect_box() {
     vp.keyboard.then([this] {
-      EXPECT_EQ(row_text(con.screen().cells(), 9, 23, 28), "Printer apparantly not ready");
-      EXPECT_EQ(row_text(con.screen().cells(), 10, 23, 33), "Press a key when printer is ready");
-      EXPECT_EQ(row_text(con.screen().cells(), 11, 23, 24), "Or press ESCAPE to abort");
-      EXPECT_EQ(row_text(con.screen().cells(), 13, 23, 14), "Press a key...");
-      EXPECT_EQ(con.screen().cells().ch(8, 21), 0xDA);
-      EXPECT_EQ(con.screen().cells().ch(14, 57), 0xD9);
+      expect_printer_box(con.screen().cells());
       ++showings;
     });
   }

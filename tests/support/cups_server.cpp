@@ -104,6 +104,21 @@ bool socket_answers(const std::string& path) {
   return fd >= 0;
 }
 
+// A connection to the byte sink and what came on it.
+struct Connection {
+  int fd;
+  std::string data;
+};
+
+// Reads what came on `c`; false when the sender is done.
+bool read_more(Connection& c) {
+  char buffer[4096];
+  const ssize_t n = read(c.fd, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  c.data.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
 }  // namespace
 
 CommandResult run_command(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
@@ -294,10 +309,6 @@ std::vector<std::string> ByteSink::wait_for(std::size_t count, std::chrono::mill
 }
 
 void ByteSink::serve() {
-  struct Connection {
-    int fd;
-    std::string data;
-  };
   std::vector<Connection> open;
   for (;;) {
     std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
@@ -314,15 +325,9 @@ void ByteSink::serve() {
       if (fd >= 0) open.push_back({fd, ""});
     }
     for (std::size_t i = 2; i < fds.size(); ++i) {
-      if (fds[i].revents == 0) continue;
-      Connection& c = open[i - 2];
-      char buffer[4096];
-      const ssize_t n = read(c.fd, buffer, sizeof buffer);
-      if (n > 0) {
-        c.data.append(buffer, static_cast<std::size_t>(n));
-        continue;
-      }
+      if (fds[i].revents == 0 || read_more(open[i - 2])) continue;
       // The sender is done: close, which tells the spooler that the printer is too.
+      Connection& c = open[i - 2];
       close(c.fd);
       c.fd = -1;
       const std::lock_guard lock(mutex_);
@@ -348,20 +353,23 @@ SpoolerProxy::~SpoolerProxy() {
   stop_thread(wake_, thread_, listen_fd_);
 }
 
+// A client's connection and the one to the spooler it stands for.
+struct SpoolerProxy::Pair {
+  int client;
+  int server;
+  bool held = false;
+  std::string tail;     // the end of what the client sent, for a marker across reads
+  std::string pending;  // what the client sent while held, for release()
+
+  void close() {
+    ::close(client);
+    ::close(server);
+    client = server = -1;
+  }
+};
+
 void SpoolerProxy::serve() {
-  struct Pair {
-    int client;
-    int server;
-    bool held = false;
-    std::string tail;     // the end of what the client sent, for a marker across reads
-    std::string pending;  // what the client sent while held, for release()
-  };
   std::vector<Pair> pairs;
-  const auto close_pair = [](Pair& p) {
-    close(p.client);
-    close(p.server);
-    p.client = p.server = -1;
-  };
   for (;;) {
     std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
     for (const Pair& p : pairs) {
@@ -381,43 +389,50 @@ void SpoolerProxy::serve() {
       else if (client >= 0)
         close(client);
     }
-    for (std::size_t i = 0; i < polled; ++i) {
-      Pair& p = pairs[i];
-      if (p.held && released_ && !p.pending.empty()) {
-        static_cast<void>(send(p.server, p.pending.data(), p.pending.size(), MSG_NOSIGNAL));
-        p.pending.clear();
-      }
-      for (const bool from_client : {true, false}) {
-        if (p.client < 0 || (p.held && !released_)) break;
-        if (fds[2 + 2 * i + (from_client ? 0 : 1)].revents == 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(from_client ? p.client : p.server, buffer, sizeof buffer);
-        if (n <= 0) {
-          if (p.held) drained_ = true;
-          close_pair(p);
-          break;
-        }
-        const std::string chunk(buffer, static_cast<std::size_t>(n));
-        if (from_client && !held_ && !marker_.empty()) {
-          p.tail += chunk;
-          if (p.tail.find(marker_) != std::string::npos) {
-            p.held = true;
-            held_ = true;
-            if (on_hold_) on_hold_();
-          }
-          p.tail.erase(0, p.tail.size() > marker_.size() ? p.tail.size() - marker_.size() : 0);
-        }
-        if (p.held && !released_) {
-          p.pending += chunk;  // the piece with the marker waits too
-          continue;
-        }
-        static_cast<void>(
-            send(from_client ? p.server : p.client, chunk.data(), chunk.size(), MSG_NOSIGNAL));
-      }
-    }
+    for (std::size_t i = 0; i < polled; ++i)
+      relay(pairs[i], fds[2 + 2 * i].revents != 0, fds[3 + 2 * i].revents != 0);
     std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });
   }
-  for (Pair& p : pairs) close_pair(p);
+  for (Pair& p : pairs) p.close();
+}
+
+void SpoolerProxy::relay(Pair& p, bool from_client, bool from_server) {
+  if (p.held && released_ && !p.pending.empty()) {
+    static_cast<void>(send(p.server, p.pending.data(), p.pending.size(), MSG_NOSIGNAL));
+    p.pending.clear();
+  }
+  for (const bool client_side : {true, false}) {
+    if (p.client < 0 || (p.held && !released_)) return;
+    if (client_side ? from_client : from_server) pass_on(p, client_side);
+  }
+}
+
+void SpoolerProxy::pass_on(Pair& p, bool from_client) {
+  char buffer[4096];
+  const ssize_t n = read(from_client ? p.client : p.server, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (p.held) drained_ = true;
+    p.close();
+    return;
+  }
+  const std::string chunk(buffer, static_cast<std::size_t>(n));
+  if (from_client && !held_ && !marker_.empty()) watch_for_marker(p, chunk);
+  if (p.held && !released_) {
+    p.pending += chunk;  // the piece with the marker waits too
+    return;
+  }
+  static_cast<void>(
+      send(from_client ? p.server : p.client, chunk.data(), chunk.size(), MSG_NOSIGNAL));
+}
+
+void SpoolerProxy::watch_for_marker(Pair& p, const std::string& chunk) {
+  p.tail += chunk;
+  if (p.tail.find(marker_) != std::string::npos) {
+    p.held = true;
+    held_ = true;
+    if (on_hold_) on_hold_();
+  }
+  p.tail.erase(0, p.tail.size() > marker_.size() ? p.tail.size() - marker_.size() : 0);
 }
 
 EndlessSpooler::EndlessSpooler(std::chrono::milliseconds interval)

@@ -124,7 +124,16 @@ class SpoolerProxy {
   bool drained() const { return drained_; }
 
  private:
+  struct Pair;
   void serve();
+  // Passes on what came from the client and from the server of `p`, as polled;
+  // first, once released, what the client sent while it was held.
+  void relay(Pair& p, bool from_client, bool from_server);
+  // Reads what came from one side of `p` and sends it to the other, or keeps it
+  // while `p` is held; a side that is done closes both.
+  void pass_on(Pair& p, bool from_client);
+  // Holds `p` once its client has sent the marker, which may come across reads.
+  void watch_for_marker(Pair& p, const std::string& chunk);
 
   TempDir dir_;
   std::string socket_path_;

@@ -284,50 +284,12 @@ class Emulator {
     if (std::string fault = watcher_.fault(); !fault.empty()) return fault;
     for (int row = 0; row < rows_; ++row) {
       for (int col = 0; col < cols_; ++col) {
-        const Cell& w = want[static_cast<std::size_t>(row) * cols_ + col];
-        VTermScreenCell got{};
-        vterm_screen_get_cell(screen_, VTermPos{row, col}, &got);
-        const char32_t glyph = w.acs ? dec_graphic(w.text[0]) : decode_utf8(w);
-        const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
-        const bool blank = glyph == U' ' && (w.pen.attrs & (Pen::kReverse | Pen::kUnderline)) == 0;
-        // A blank shows only its background: neither reversed nor underlined.
-        const bool same =
-            shown == glyph && same_colour(got.bg, w.pen.bg, false) &&
-            (blank ? got.attrs.reverse == 0 && got.attrs.underline == 0
-                   : (same_colour(got.fg, w.pen.fg, true) &&
-                      got.attrs.bold == ((w.pen.attrs & Pen::kBold) != 0) &&
-                      got.attrs.blink == ((w.pen.attrs & Pen::kBlink) != 0) &&
-                      got.attrs.reverse == ((w.pen.attrs & Pen::kReverse) != 0) &&
-                      (got.attrs.underline != 0) == ((w.pen.attrs & Pen::kUnderline) != 0)));
-        if (!same) {
-          return "cell (" + std::to_string(row) + ", " + std::to_string(col) + "): want U+" +
-                 hex(glyph) + " fg " + std::to_string(w.pen.fg) + " bg " +
-                 std::to_string(w.pen.bg) + " attrs " + std::to_string(w.pen.attrs) +
-                 ", the terminal shows U+" + hex(shown) + " fg " + colour_name(got.fg, true) +
-                 " bg " + colour_name(got.bg, false) + " bold " + std::to_string(got.attrs.bold) +
-                 " underline " + std::to_string(got.attrs.underline) + " blink " +
-                 std::to_string(got.attrs.blink) + " reverse " + std::to_string(got.attrs.reverse);
-        }
+        std::string cell =
+            cell_difference(row, col, want[static_cast<std::size_t>(row) * cols_ + col]);
+        if (!cell.empty()) return cell;
       }
     }
-    const bool can_hide = !caps.civis.empty();
-    if (can_hide && cursor_visible_ != cursor_visible) {
-      return std::string("cursor ") +
-             (cursor_visible ? "hidden, want it shown" : "shown, want it hidden");
-    }
-    if (cursor_visible || !can_hide) {
-      VTermPos at{};
-      vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
-      if (at.row != cursor_row || at.col != cursor_col) {
-        return "cursor at (" + std::to_string(at.row) + ", " + std::to_string(at.col) +
-               "), want (" + std::to_string(cursor_row) + ", " + std::to_string(cursor_col) + ")";
-      }
-      if (cursor_visible && !caps.cursor_shape.empty() &&
-          cursor_shape_ != VTERM_PROP_CURSORSHAPE_UNDERLINE) {
-        return "cursor shape " + std::to_string(cursor_shape_) + ", want the underline";
-      }
-    }
-    return {};
+    return cursor_difference(cursor_row, cursor_col, cursor_visible, caps);
   }
 
  private:
@@ -346,6 +308,61 @@ class Emulator {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return "-1";
     if (VTERM_COLOR_IS_INDEXED(&c)) return std::to_string(c.indexed.idx);
     return "rgb";
+  }
+  // Whether `got` shows the character `glyph` with the pen asked for in `w`. A
+  // blank shows only its background: neither reversed nor underlined.
+  static bool shows_as_asked(const VTermScreenCell& got, char32_t shown, const Cell& w,
+                             char32_t glyph) {
+    if (shown != glyph || !same_colour(got.bg, w.pen.bg, false)) return false;
+    const bool reverse = (w.pen.attrs & Pen::kReverse) != 0;
+    const bool underline = (w.pen.attrs & Pen::kUnderline) != 0;
+    if (glyph == U' ' && !reverse && !underline)
+      return got.attrs.reverse == 0 && got.attrs.underline == 0;
+    return same_colour(got.fg, w.pen.fg, true) &&
+           got.attrs.bold == ((w.pen.attrs & Pen::kBold) != 0) &&
+           got.attrs.blink == ((w.pen.attrs & Pen::kBlink) != 0) && got.attrs.reverse == reverse &&
+           (got.attrs.underline != 0) == underline;
+  }
+
+  // The cell at (row, col) against `w`, the one asked for there, in words; empty
+  // when it shows it.
+  std::string cell_difference(int row, int col, const Cell& w) const {
+    VTermScreenCell got{};
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &got);
+    const char32_t glyph = w.acs ? dec_graphic(w.text[0]) : decode_utf8(w);
+    const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
+    if (shows_as_asked(got, shown, w, glyph)) return {};
+    return "cell (" + std::to_string(row) + ", " + std::to_string(col) + "): want U+" + hex(glyph) +
+           " fg " + std::to_string(w.pen.fg) + " bg " + std::to_string(w.pen.bg) + " attrs " +
+           std::to_string(w.pen.attrs) + ", the terminal shows U+" + hex(shown) + " fg " +
+           colour_name(got.fg, true) + " bg " + colour_name(got.bg, false) + " bold " +
+           std::to_string(got.attrs.bold) + " underline " + std::to_string(got.attrs.underline) +
+           " blink " + std::to_string(got.attrs.blink) + " reverse " +
+           std::to_string(got.attrs.reverse);
+  }
+
+  // The cursor against the one asked for, in words; empty when it is as asked.
+  // Where it is hidden its place and shape do not count, and neither does its
+  // visibility where the terminal cannot hide it.
+  std::string cursor_difference(int cursor_row, int cursor_col, bool cursor_visible,
+                                const TerminalCaps& caps) const {
+    const bool can_hide = !caps.civis.empty();
+    if (can_hide && cursor_visible_ != cursor_visible) {
+      return std::string("cursor ") +
+             (cursor_visible ? "hidden, want it shown" : "shown, want it hidden");
+    }
+    if (!cursor_visible && can_hide) return {};
+    VTermPos at{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
+    if (at.row != cursor_row || at.col != cursor_col) {
+      return "cursor at (" + std::to_string(at.row) + ", " + std::to_string(at.col) + "), want (" +
+             std::to_string(cursor_row) + ", " + std::to_string(cursor_col) + ")";
+    }
+    if (cursor_visible && !caps.cursor_shape.empty() &&
+        cursor_shape_ != VTERM_PROP_CURSORSHAPE_UNDERLINE) {
+      return "cursor shape " + std::to_string(cursor_shape_) + ", want the underline";
+    }
+    return {};
   }
 
   int rows_, cols_;

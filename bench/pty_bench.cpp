@@ -627,38 +627,101 @@ void measure_counts(
   std::filesystem::remove_all(dir);
 }
 
+// One start of `p`: its first paint and the peak memory then, then the first and
+// second digits typed into the field; notes a failure only on the first run.
+void measure_one_start(const Program& p, Figures& f, bool first_run) {
+  auto s = p.start();
+  Output paint;
+  if (!p.await_entry(*s, kPaintQuiet, milliseconds(5000), &paint)) {
+    if (first_run) f.notes.push_back("the entry screen did not come");
+    return;
+  }
+  f.paint_bytes.add(static_cast<double>(paint.bytes));
+  f.paint_ms.add(ms_between(s->started(), paint.last));
+  const int cells = s->non_blank_cells();
+  f.paint_cells.add(cells);
+  if (cells > 0) f.paint_bytes_per_cell.add(static_cast<double>(paint.bytes) / cells);
+  add_peak(f, *s);
+  const Press first = press(*s, Key::kDigit, U'5', kKeyQuiet, milliseconds(2000));
+  const Press second =
+      first.ok ? press(*s, Key::kDigitOn, U'6', kKeyQuiet, milliseconds(2000)) : Press{};
+  if (!first.ok || !second.ok) {
+    if (first_run)
+      f.notes.push_back("first digits: " + (first.ok ? second.failure : first.failure));
+    return;
+  }
+  f.first_digit_bytes.add(static_cast<double>(first.bytes));
+  f.second_digit_bytes.add(static_cast<double>(second.bytes));
+}
+
 // First paint of the entry screen and the peak memory then, interleaved between the
 // programs; then the first digit typed into the field and the second (which in
 // ira60's field crosses the comma), each on its own.
 void measure_start(const std::vector<Program>& programs, std::vector<Figures>& figures) {
   for (int run = 0; run < kPaintRuns; ++run)
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-      const Program& p = programs[i];
-      if (p.path.empty()) continue;
-      auto s = p.start();
-      Output paint;
-      if (!p.await_entry(*s, kPaintQuiet, milliseconds(5000), &paint)) {
-        if (run == 0) figures[i].notes.push_back("the entry screen did not come");
-        continue;
-      }
-      figures[i].paint_bytes.add(static_cast<double>(paint.bytes));
-      figures[i].paint_ms.add(ms_between(s->started(), paint.last));
-      const int cells = s->non_blank_cells();
-      figures[i].paint_cells.add(cells);
-      if (cells > 0) figures[i].paint_bytes_per_cell.add(static_cast<double>(paint.bytes) / cells);
-      add_peak(figures[i], *s);
-      const Press first = press(*s, Key::kDigit, U'5', kKeyQuiet, milliseconds(2000));
-      const Press second =
-          first.ok ? press(*s, Key::kDigitOn, U'6', kKeyQuiet, milliseconds(2000)) : Press{};
-      if (!first.ok || !second.ok) {
-        if (run == 0)
-          figures[i].notes.push_back("first digits: " +
-                                     (first.ok ? second.failure : first.failure));
-        continue;
-      }
-      figures[i].first_digit_bytes.add(static_cast<double>(first.bytes));
-      figures[i].second_digit_bytes.add(static_cast<double>(second.bytes));
+    for (std::size_t i = 0; i < programs.size(); ++i)
+      if (!programs[i].path.empty()) measure_one_start(programs[i], figures[i], run == 0);
+}
+
+// Fresh sessions at the entry screen for the programs whose keys are still
+// measured; null for the others, and for one whose entry screen did not come.
+std::vector<std::unique_ptr<Session>> start_key_sessions(const std::vector<Program>& programs,
+                                                         std::vector<Figures>& figures) {
+  std::vector<std::unique_ptr<Session>> sessions(programs.size());
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (programs[i].path.empty() || figures[i].keys_failed) continue;
+    sessions[i] = programs[i].start();
+    if (!programs[i].await_entry(*sessions[i], kPaintQuiet, milliseconds(5000))) {
+      figures[i].notes.push_back("keys: the entry screen did not come");
+      figures[i].keys_failed = true;
+      sessions[i].reset();
     }
+  }
+  return sessions;
+}
+
+// The CPU time of one run's keys: those that edit the field and those that move
+// the cursor.
+struct KeysCpu {
+  Series edit, cursor;
+};
+
+// Adds the figures of a key `k` that took effect.
+void add_key(Figures& f, KeysCpu& cpu, Key k, const Press& r) {
+  const auto bytes = static_cast<double>(r.bytes);
+  switch (k) {
+    case Key::kDigit:
+    case Key::kDigitOn:
+      f.digit_bytes.add(bytes);
+      cpu.edit.add(r.cpu_us);
+      break;
+    case Key::kBackspace:
+      f.backspace_bytes.add(bytes);
+      cpu.edit.add(r.cpu_us);
+      break;
+    case Key::kLeft:
+    case Key::kRight:
+      (k == Key::kLeft ? f.left_bytes : f.right_bytes).add(bytes);
+      cpu.cursor.add(r.cpu_us);
+      break;
+  }
+}
+
+// Presses `k` in `session` and counts it, unless it is a warm-up key that took
+// effect; a key that did not ends the session and the program's key figures.
+void measure_key(std::unique_ptr<Session>& session, Figures& f, KeysCpu& cpu, Key k, char32_t digit,
+                 bool warm_up) {
+  const Press r = press(*session, k, digit, kKeyQuiet, milliseconds(2000));
+  if (warm_up && r.ok) return;
+  ++f.keys;
+  if (!r.ok) {
+    f.keys_failed = true;
+    f.notes.push_back("a key did not take effect, no further keys measured: " + r.failure);
+    session.reset();
+    return;
+  }
+  ++f.keys_ok;
+  add_key(f, cpu, k, r);
 }
 
 // Keys, interleaved key by key between the programs: each round types a digit,
@@ -668,55 +731,17 @@ void measure_keys(const std::vector<Program>& programs, std::vector<Figures>& fi
                   bool cpu, int runs) {
   const int per_run = std::max(1, rounds / runs);
   for (int run = 0; run < runs; ++run) {
-    std::vector<std::unique_ptr<Session>> sessions(programs.size());
-    std::vector<Series> edit_cpu(programs.size()), cursor_cpu(programs.size());
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-      if (programs[i].path.empty() || figures[i].keys_failed) continue;
-      sessions[i] = programs[i].start();
-      if (!programs[i].await_entry(*sessions[i], kPaintQuiet, milliseconds(5000))) {
-        figures[i].notes.push_back("keys: the entry screen did not come");
-        figures[i].keys_failed = true;
-        sessions[i].reset();
-      }
-    }
+    std::vector<std::unique_ptr<Session>> sessions = start_key_sessions(programs, figures);
+    std::vector<KeysCpu> run_cpu(programs.size());
     for (int round = -kWarmUpRounds; round < per_run; ++round) {
       const char32_t digit = U'1' + static_cast<char32_t>((round + kWarmUpRounds) % 9);
       for (Key k : {Key::kDigit, Key::kLeft, Key::kRight, Key::kBackspace})
-        for (std::size_t i = 0; i < programs.size(); ++i) {
-          if (!sessions[i]) continue;
-          Figures& f = figures[i];
-          const Press r = press(*sessions[i], k, digit, kKeyQuiet, milliseconds(2000));
-          if (round < 0 && r.ok) continue;
-          ++f.keys;
-          if (!r.ok) {
-            f.keys_failed = true;
-            f.notes.push_back("a key did not take effect, no further keys measured: " + r.failure);
-            sessions[i].reset();
-            continue;
-          }
-          ++f.keys_ok;
-          const auto bytes = static_cast<double>(r.bytes);
-          switch (k) {
-            case Key::kDigit:
-            case Key::kDigitOn:
-              f.digit_bytes.add(bytes);
-              edit_cpu[i].add(r.cpu_us);
-              break;
-            case Key::kBackspace:
-              f.backspace_bytes.add(bytes);
-              edit_cpu[i].add(r.cpu_us);
-              break;
-            case Key::kLeft:
-            case Key::kRight:
-              (k == Key::kLeft ? f.left_bytes : f.right_bytes).add(bytes);
-              cursor_cpu[i].add(r.cpu_us);
-              break;
-          }
-        }
+        for (std::size_t i = 0; i < programs.size(); ++i)
+          if (sessions[i]) measure_key(sessions[i], figures[i], run_cpu[i], k, digit, round < 0);
     }
     for (std::size_t i = 0; i < programs.size() && cpu; ++i) {
-      if (!edit_cpu[i].empty()) figures[i].edit_cpu_us.add(edit_cpu[i].median());
-      if (!cursor_cpu[i].empty()) figures[i].cursor_cpu_us.add(cursor_cpu[i].median());
+      if (!run_cpu[i].edit.empty()) figures[i].edit_cpu_us.add(run_cpu[i].edit.median());
+      if (!run_cpu[i].cursor.empty()) figures[i].cursor_cpu_us.add(run_cpu[i].cursor.median());
     }
   }
 }
@@ -891,58 +916,50 @@ std::string cell(const Series& s, int decimals) {
          format(s.max(), decimals);
 }
 
-}  // namespace
+// The tools the measures may use: the kernel's schedstat, valgrind and strace
+// (empty where not installed).
+struct Tools {
+  bool have_schedstat;
+  std::string valgrind, strace;
+};
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s IRA60_BINARY [ROUNDS]\n", argv[0]);
-    return 2;
-  }
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
-  signal(SIGPIPE, SIG_IGN);
+// Each phase of the measures and the seconds it took.
+using Took = std::vector<std::pair<const char*, double>>;
 
-  const std::vector<std::string> inputbox = {"--inputbox", "text", kBoxRows, kBoxColumns};
-  std::vector<Program> programs = {
-      {"ira60", find_program(argv[1]), {}, {kMissingPrinter}, "Assuming That $  2,000"},
-      {"dialog", find_program("dialog"), inputbox, {}, " text "},
-      {"whiptail", find_program("whiptail"), inputbox, {}, " text "},
-  };
-  if (programs[0].path.empty()) {
-    std::fprintf(stderr, "%s: cannot run %s\n", argv[0], argv[1]);
-    return 2;
-  }
-  std::vector<Figures> figures(programs.size());
-  for (std::size_t i = 1; i < programs.size(); ++i)
-    if (programs[i].path.empty())
-      std::printf("%s is not installed: its column is skipped\n", programs[i].name.c_str());
-  const bool have_schedstat = access("/proc/self/schedstat", R_OK) == 0;
-  if (!have_schedstat) std::printf("no /proc/PID/schedstat in this kernel: no CPU figures\n");
-  const std::string valgrind = find_program("valgrind");
-  if (valgrind.empty()) std::printf("valgrind is not installed: no instruction counts\n");
-  const std::string strace = find_program("strace");
-  if (strace.empty()) std::printf("strace is not installed: no system call counts\n");
+// The tools the measures may use, saying which are missing.
+Tools find_tools() {
+  Tools tools = {access("/proc/self/schedstat", R_OK) == 0, find_program("valgrind"),
+                 find_program("strace")};
+  if (!tools.have_schedstat) std::printf("no /proc/PID/schedstat in this kernel: no CPU figures\n");
+  if (tools.valgrind.empty()) std::printf("valgrind is not installed: no instruction counts\n");
+  if (tools.strace.empty()) std::printf("strace is not installed: no system call counts\n");
+  return tools;
+}
 
-  // Seconds each phase took, for the footnote.
-  std::vector<std::pair<const char*, double>> took;
+// Takes every measure into `figures` and `configs`; the seconds each phase took,
+// for the footnote.
+Took measure_all(const std::vector<Program>& programs, std::vector<Figures>& figures,
+                 std::vector<ConfigFigures>& configs, const Tools& tools, int rounds) {
+  Took took;
   const auto timed = [&took](const char* phase, const std::function<void()>& run) {
     const auto began = Clock::now();
     run();
     took.emplace_back(phase, std::chrono::duration<double>(Clock::now() - began).count());
   };
-  if (!valgrind.empty())
+  if (!tools.valgrind.empty())
     timed("callgrind", [&] {
       measure_counts(
-          programs, figures, "callgrind", valgrind,
+          programs, figures, "callgrind", tools.valgrind,
           [](const std::string& file) {
             return std::vector<std::string>{"valgrind", "--tool=callgrind",
                                             "--callgrind-out-file=" + file};
           },
           kCallgrindRuns, callgrind_total, &Figures::instructions);
     });
-  if (!strace.empty())
+  if (!tools.strace.empty())
     timed("strace", [&] {
       measure_counts(
-          programs, figures, "strace", strace,
+          programs, figures, "strace", tools.strace,
           [](const std::string& file) {
             return std::vector<std::string>{"strace", "-T", "-qq", "-o", file};
           },
@@ -950,14 +967,20 @@ int main(int argc, char** argv) {
           strace_startup);
     });
   timed("first paint", [&] { measure_start(programs, figures); });
-  timed("keys", [&] { measure_keys(programs, figures, rounds, have_schedstat, kTimedRuns); });
+  timed("keys", [&] { measure_keys(programs, figures, rounds, tools.have_schedstat, kTimedRuns); });
   timed("box", [&] { measure_ira60_box(programs[0], figures[0]); });
   timed("session", [&] {
     for (int run = 0; run < 3; ++run) measure_ira60_session(programs[0], figures[0]);
   });
-  std::vector<ConfigFigures> configs;
   timed("terminal types", [&] { configs = measure_configs(programs); });
+  return took;
+}
 
+// The table of the figures the peers have too, with ira60's verdicts; the number
+// of verdicts not met.
+int print_peer_table(const std::vector<Program>& programs, const std::vector<Figures>& figures,
+                     int rounds) {
+  int not_met = 0;
   // The table: one row per figure, min / median / max per program. A figure the
   // peers have is judged by ira60's median over the lowest median among the peers.
   const Figures& ira = figures[0];
@@ -996,7 +1019,6 @@ int main(int argc, char** argv) {
   std::printf(head, "figure", "target");
   for (const Program& p : programs) std::printf(column, p.name.c_str());
   std::printf(" %s\n", "ira60's verdict");
-  int not_met = 0;
   for (const Row& r : rows) {
     char target[32];
     std::snprintf(target, sizeof target, "<= %.1f x best peer", r.factor);
@@ -1027,7 +1049,43 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < programs.size(); ++i)
     std::printf(column, missing(i) ? "not installed" : cell(figures[i].paint_cells, 0).c_str());
   std::printf("\n");
+  return not_met;
+}
 
+// One configuration's first paints, the programs' medians side by side: bytes,
+// and bytes per non-blank cell ("-" where a program has no figure); whether
+// ira60's per cell is below every peer's.
+struct PaintColumns {
+  std::string bytes, per_cell;
+  std::optional<double> own_per_cell;
+  bool lowest = true;
+};
+
+PaintColumns paint_columns(const ConfigFigures& cf, std::size_t programs) {
+  PaintColumns columns;
+  for (std::size_t i = 0; i < programs; ++i) {
+    const Series& b = cf.paint_bytes[i];
+    const Series& n = cf.paint_cells[i];
+    const std::string gap = i > 0 ? " / " : "";
+    if (b.empty() || n.empty() || n.median() <= 0) {
+      columns.bytes += gap + "-";
+      columns.per_cell += gap + "-";
+      continue;
+    }
+    const double ratio = b.median() / n.median();
+    columns.bytes += gap + format(b.median(), 0);
+    columns.per_cell += gap + format(ratio, 2);
+    if (i == 0) columns.own_per_cell = ratio;
+    if (i > 0 && columns.own_per_cell && ratio <= *columns.own_per_cell) columns.lowest = false;
+  }
+  return columns;
+}
+
+// The table of the bytes under each terminal type and locale; the number of
+// verdicts not met.
+int print_config_table(const std::vector<Program>& programs,
+                       const std::vector<ConfigFigures>& configs) {
+  int not_met = 0;
   // Bytes under each terminal type and locale: the first paint beside the peers',
   // per non-blank cell too, and ira60's whole worked session.
   std::printf(
@@ -1040,31 +1098,11 @@ int main(int argc, char** argv) {
               "ira60");
   for (std::size_t c = 0; c < kConfigs.size(); ++c) {
     const ConfigFigures& cf = configs[c];
-    std::string bytes, per_cell;
-    std::optional<double> own_per_cell;
-    bool lowest = true;
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-      const Series& b = cf.paint_bytes[i];
-      const Series& n = cf.paint_cells[i];
-      if (i > 0) {
-        bytes += " / ";
-        per_cell += " / ";
-      }
-      if (b.empty() || n.empty() || n.median() <= 0) {
-        bytes += "-";
-        per_cell += "-";
-        continue;
-      }
-      const double ratio = b.median() / n.median();
-      bytes += format(b.median(), 0);
-      per_cell += format(ratio, 2);
-      if (i == 0) own_per_cell = ratio;
-      if (i > 0 && own_per_cell && ratio <= *own_per_cell) lowest = false;
-    }
-    std::string verdict =
-        own_per_cell ? (lowest ? "per cell the lowest: met" : "per cell the lowest: NOT MET")
-                     : "no figure";
-    if (own_per_cell && !lowest) ++not_met;
+    const PaintColumns columns = paint_columns(cf, programs.size());
+    std::string verdict = columns.own_per_cell ? (columns.lowest ? "per cell the lowest: met"
+                                                                 : "per cell the lowest: NOT MET")
+                                               : "no figure";
+    if (columns.own_per_cell && !columns.lowest) ++not_met;
     // Under xterm-256color in UTF-8 the first paint is also no larger than dialog's.
     if (c == 0 && !cf.paint_bytes[0].empty() && !cf.paint_bytes[1].empty()) {
       const bool small = cf.paint_bytes[0].median() <= cf.paint_bytes[1].median();
@@ -1073,11 +1111,15 @@ int main(int argc, char** argv) {
     }
     const std::string name = std::string(kConfigs[c].term) + ", " + kConfigs[c].lang;
     const Series& session = cf.session.session_bytes;
-    std::printf("%-30s %-24s %-24s %-12s %s\n", name.c_str(), bytes.c_str(), per_cell.c_str(),
+    std::printf("%-30s %-24s %-24s %-12s %s\n", name.c_str(), columns.bytes.c_str(),
+                columns.per_cell.c_str(),
                 session.empty() ? "-" : format(session.median(), 0).c_str(), verdict.c_str());
   }
+  return not_met;
+}
 
-  // ira60's own figures: no peer has them, so none stands beside them.
+// ira60's own figures: no peer has them, so none stands beside them.
+void print_own_figures(const Figures& ira) {
   std::printf("\nira60's own figures (no peer has them)\n\n");
   std::printf("%-44s %-26s %s\n", "figure", "ira60", "check");
   std::printf("%-44s %-26s\n", "closing the printer box: bytes", cell(ira.close_bytes, 0).c_str());
@@ -1094,7 +1136,10 @@ int main(int argc, char** argv) {
   Series baud;
   for (double b : ira.session_bytes.v) baud.add(b * 10.0 / kBaud);
   std::printf("%-44s %-26s\n", "whole worked session at 9,600 baud: s", cell(baud, 2).c_str());
+}
 
+// How each figure was taken and judged.
+void print_method(int rounds) {
   std::printf(
       "\nbytes and CPU: one key at a time, each waiting for its effect on the emulated\n"
       "  screen and %lld ms of quiet output, after %d warm-up rounds; the first and\n"
@@ -1129,14 +1174,54 @@ int main(int argc, char** argv) {
       "verdicts: met where ira60's worst run is within the target of the best peer's\n"
       "  best, NOT MET where its best run is outside it against the peer's worst,\n"
       "  otherwise too noisy to judge.\n");
+}
+
+// The seconds each phase took, then each program's notes, one per failed run.
+void print_footer(const Took& took, const std::vector<Program>& programs,
+                  const std::vector<Figures>& figures) {
   std::printf("took:");
   for (const auto& [phase, seconds] : took) std::printf(" %s %.0f s;", phase, seconds);
   std::printf("\n");
   for (std::size_t i = 0; i < programs.size(); ++i) {
     std::vector<std::string> notes = figures[i].notes;
-    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());  // one per failed run
+    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
     for (const std::string& n : notes) std::printf("%s: %s\n", programs[i].name.c_str(), n.c_str());
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s IRA60_BINARY [ROUNDS]\n", argv[0]);
+    return 2;
+  }
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+  signal(SIGPIPE, SIG_IGN);
+
+  const std::vector<std::string> inputbox = {"--inputbox", "text", kBoxRows, kBoxColumns};
+  std::vector<Program> programs = {
+      {"ira60", find_program(argv[1]), {}, {kMissingPrinter}, "Assuming That $  2,000"},
+      {"dialog", find_program("dialog"), inputbox, {}, " text "},
+      {"whiptail", find_program("whiptail"), inputbox, {}, " text "},
+  };
+  if (programs[0].path.empty()) {
+    std::fprintf(stderr, "%s: cannot run %s\n", argv[0], argv[1]);
+    return 2;
+  }
+  std::vector<Figures> figures(programs.size());
+  for (std::size_t i = 1; i < programs.size(); ++i)
+    if (programs[i].path.empty())
+      std::printf("%s is not installed: its column is skipped\n", programs[i].name.c_str());
+  const Tools tools = find_tools();
+
+  std::vector<ConfigFigures> configs;
+  const Took took = measure_all(programs, figures, configs, tools, rounds);
+  const int not_met =
+      print_peer_table(programs, figures, rounds) + print_config_table(programs, configs);
+  print_own_figures(figures[0]);
+  print_method(rounds);
+  print_footer(took, programs, figures);
   if (not_met > 0) std::printf("%d verdicts not met\n", not_met);
-  return ira.keys_failed ? 1 : 0;
+  return figures[0].keys_failed ? 1 : 0;
 }

@@ -2,7 +2,8 @@
 # The tree's habits, tried in a scratch tree: .ci/format fails on a C++ file that
 # is not formatted (and names it) and passes once it is; the naming check of
 # .clang-tidy flags each name that breaks the house style and lets through the
-# names the style allows, the system's own upper-case names among them.
+# names the style allows, the system's own upper-case names among them; the
+# complexity check holds every folder's functions to 25.
 # Argument: the source tree's root. Exit 77 (a skip) when a tool is missing,
 # outside CI; in CI (CI=true) that is a failure.
 set -u
@@ -64,5 +65,30 @@ ok|bool ISPRINTER();
 ok|struct ira60_printer_ops { int version; };
 flagged|namespace Ira {}
 CASES
-[ $status -eq 0 ] && echo "habits: format and naming as the house style says"
+# The complexity check, in every folder with the configuration it has there: a
+# function of 26 branches is flagged, one of 25 is not.
+branches() {
+  printf 'int branches(int n) {\n  int r = 0;\n'
+  i=0
+  while [ "$i" -lt "$1" ]; do
+    printf '  if (n == %d) ++r;\n' "$i"
+    i=$((i + 1))
+  done
+  printf '  return r;\n}\n'
+}
+for folder in src tests bench fuzz; do
+  [ -f "$root/$folder/.clang-tidy" ] && cp "$root/$folder/.clang-tidy" "$scratch/$folder/"
+  for count in 25 26; do
+    branches "$count" >"$scratch/$folder/branches.cpp"
+    found=$(clang-tidy --quiet "$scratch/$folder/branches.cpp" -- -std=c++20 2>/dev/null |
+            grep -c 'readability-function-cognitive-complexity')
+    if [ "$count" -eq 25 ] && [ "$found" -ne 0 ]; then
+      fail "$folder/: a function of complexity 25 is flagged"
+    elif [ "$count" -eq 26 ] && [ "$found" -eq 0 ]; then
+      fail "$folder/: a function of complexity 26 is not flagged"
+    fi
+  done
+done
+
+[ $status -eq 0 ] && echo "habits: format, naming and complexity as the house style says"
 exit $status

@@ -459,11 +459,15 @@ std::vector<long long> p_instructions(const std::string& ira60, const fs::path& 
   std::vector<std::string> tool = callgrind(cg);
   tool.push_back("--toggle-collect=ira60_pdf_print_job");
   const Series series = p_series(ira60, dir / "cg-p.pdf", tool, 10);
-  std::vector<std::pair<int, long long>> all = counted(cg);
-  // The first process is the program; one for each report follows.
-  if (!series.ok() || static_cast<int>(all.size()) != kJobs + 1) return {};
+  // Only the processes that draw and add a report enter the entry point, one per
+  // report in the order of their process ids; the program and its other children
+  // (the readiness checks) count nothing.
+  std::vector<long long> drawing;
+  for (const auto& [pid, n] : counted(cg))
+    if (n > 0) drawing.push_back(n);
+  if (!series.ok() || static_cast<int>(drawing.size()) != kJobs) return {};
   std::vector<long long> shown;
-  for (const int k : kShown) shown.push_back(all[static_cast<std::size_t>(k)].second);
+  for (const int k : kShown) shown.push_back(drawing[static_cast<std::size_t>(k - 1)]);
   return shown;
 }
 

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/printers/file/file_size_guard.h"
 #include "platform/printers/pdf/pdf_update.h"
 
 namespace ira::platform::printers::pdf {
@@ -40,24 +41,6 @@ constexpr std::size_t kTempRandomChars = 6;
 constexpr time_t kStaleSeconds = 60;
 // How often the lock on the directory is tried while another process holds it.
 constexpr std::chrono::milliseconds kLockRetry{20};
-
-// Lets a write past the process's file-size limit fail with EFBIG, as a full disk
-// fails with ENOSPC, instead of ending the program.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &old_);
-  }
-  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &old_, nullptr); }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction old_ {};
-};
 
 // A file descriptor closed at the end of its scope.
 class Fd {
@@ -315,7 +298,7 @@ int replace_document(int dir_fd, const std::string& dir, const std::string& base
 }  // namespace
 
 int append_to_document(const std::string& path, std::string_view job, int note_fd) {
-  const FileSizeSignalIgnored file_size_guard;
+  const FileSizeGuard file_size_guard;
   const DocumentFile where = document_file(path);
   if (!where.problem.empty()) return EACCES;
   const std::string dir = directory_of(where.file);

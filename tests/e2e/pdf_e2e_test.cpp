@@ -668,7 +668,7 @@ TEST_F(PdfE2E, ADocumentPastTheReadersMemoryIsNotReadyAndEscapeTypedWhileItIsRea
   TempDir dir;
   const std::string pdf = dir / "planted.pdf";
   // 4 kB on disk that inflate to 1.5 GB when the document is read.
-  const std::string bomb = ira::testing::object_stream_bomb(1, 1536);
+  const std::string bomb = ira::testing::xref_stream_bomb(1, 1536);
   ira::testing::write_file(pdf, bomb);
 #ifdef IRA60_SANITIZER_BUILD
   // The sanitizer's allocator ends the reading child itself, with its own report.

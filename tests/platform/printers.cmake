@@ -27,7 +27,8 @@ endif()
 # hostile documents made with zlib (which qpdf's headers bring).
 if(TARGET ira_platform_pdf)
   find_package(ZLIB REQUIRED)
-  list(APPEND PLATFORM_TEST_SOURCES printers/pdf/pdf_printer_test.cpp)
-  list(APPEND PLATFORM_TEST_LIBS ira_platform_pdf ZLIB::ZLIB)
+  list(APPEND PLATFORM_TEST_SOURCES printers/pdf/pdf_printer_test.cpp
+    printers/pdf/object_frames_test.cpp)
+  list(APPEND PLATFORM_TEST_LIBS ira_platform_pdf ira_platform_pdf_frames ZLIB::ZLIB)
   list(APPEND PLATFORM_TEST_MODULES ira60_pdf ira60_pdf_draw)
 endif()

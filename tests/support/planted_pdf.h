@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 // Small hostile documents for the printer's reading limits: a few kilobytes whose
-// object streams inflate to gigabytes.
+// streams inflate to gigabytes.
 namespace ira::testing {
 
 // `head` followed by `megabytes` MB of NUL bytes (white space to a PDF reader), as
@@ -94,6 +95,37 @@ inline std::string object_stream_bomb(int streams, std::size_t megabytes) {
          " /W [ 1 4 2 ] /Root 1 0 R /Length " + std::to_string(table.size()) + " >>\nstream\n" +
          table + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_at) + "\n%%EOF\n";
   return pdf;
+}
+
+// A PDF 1.5 document with an empty page tree whose cross-reference sections are
+// `sections` streams chained by /Prev, each with its three rows followed by
+// `megabytes` MB of NUL bytes (a size a reader warns of but reads on) and
+// compressed twice (about 1 kB on disk per section). The sections are read before
+// any object, so just opening it inflates sections x megabytes MB.
+inline std::string xref_stream_bomb(int sections, std::size_t megabytes) {
+  std::string pdf = "%PDF-1.5\n%\xB5\xED\xAE\xFB\n";
+  const auto o1 = static_cast<std::uint32_t>(pdf.size());
+  pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  const auto o2 = static_cast<std::uint32_t>(pdf.size());
+  pdf += "2 0 obj\n<< /Type /Pages /Kids [ ] /Count 0 >>\nendobj\n";
+  // Rows of W [1 4 2]: the free head of the list, then objects 1 and 2.
+  std::string rows;
+  for (const auto& [type, field, gen] : {std::tuple{0u, 0u, 0xFFFFu}, {1u, o1, 0u}, {1u, o2, 0u}}) {
+    rows += static_cast<char>(type);
+    for (const int shift : {24, 16, 8, 0}) rows += static_cast<char>((field >> shift) & 0xFF);
+    for (const int shift : {8, 0}) rows += static_cast<char>((gen >> shift) & 0xFF);
+  }
+  const std::string data = deflated(deflated_zeros(rows, megabytes));
+  std::size_t prev = 0;
+  for (int k = 0; k < sections; ++k) {
+    const std::size_t at = pdf.size();
+    pdf += std::to_string(3 + k) + " 0 obj\n<< /Type /XRef /Size 3 /W [ 1 4 2 ] /Root 1 0 R" +
+           (k > 0 ? " /Prev " + std::to_string(prev) : std::string()) + " /Length " +
+           std::to_string(data.size()) + " /Filter [ /FlateDecode /FlateDecode ] >>\nstream\n" +
+           data + "\nendstream\nendobj\n";
+    prev = at;
+  }
+  return pdf + "startxref\n" + std::to_string(prev) + "\n%%EOF\n";
 }
 
 }  // namespace ira::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -8,6 +10,16 @@ namespace ira::platform::printers::pdf {
 // A document larger than this is never read: this printer's own documents stay far
 // below it, and reading a planted one would take the machine's memory.
 inline constexpr std::uint64_t kLargestDocumentBytes = std::uint64_t{64} << 20;
+
+// A document file as stat() sees it: while a file has the same stamp, what a
+// reading of it found still holds.
+struct DocumentStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const DocumentStamp&) const = default;
+};
+
+DocumentStamp stamp_of(const struct stat& st);
 
 // Where the document at a path is written.
 struct DocumentFile {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,9 @@ __attribute__((visibility("default"))) int ira60_interface_version() {
   return IRA60_PDF_DRAW_INTERFACE_VERSION;
 }
 
-__attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
-                                                               const std::uint8_t* job,
-                                                               std::size_t size, double width,
-                                                               double height, int note_fd) {
+__attribute__((visibility("default"))) int ira60_pdf_print_job(
+    const char* path, const std::uint8_t* job, std::size_t size, double width, double height,
+    const ira60_pdf_document_stamp* framed, int note_fd) {
   using namespace ira::platform::printers::pdf;
   std::set_new_handler(out_of_memory);
   try {
@@ -54,7 +54,11 @@ __attribute__((visibility("default"))) int ira60_pdf_print_job(const char* path,
     form.feed({job, size});
     const std::string pages = draw_document(form.pages(), paper);
     if (pages.empty()) return EIO;
-    return append_to_document(path, pages, note_fd);
+    std::optional<DocumentStamp> known;
+    if (framed != nullptr)
+      known = DocumentStamp{framed->device, framed->inode, framed->size, framed->mtime_ns,
+                            framed->ctime_ns};
+    return append_to_document(path, pages, note_fd, known);
   } catch (...) {
     return ENOMEM;
   }

@@ -9,16 +9,24 @@
 extern "C" {
 // The version of this interface, which the module exports as
 // ira60_interface_version(); nothing else of a module that tells another is called.
-#define IRA60_PDF_DRAW_INTERFACE_VERSION 2
+#define IRA60_PDF_DRAW_INTERFACE_VERSION 3
 // The exit status the entry points end their process with at the first allocation
 // that fails (the process's limit on its memory reached), so that the failure is
 // never taken for a fault of the document.
 #define IRA60_PDF_OUT_OF_MEMORY_STATUS 254
+// A document file as stat() saw it (device, inode, size, modification and change
+// times in nanoseconds).
+struct ira60_pdf_document_stamp {
+  std::uint64_t device, inode, size;
+  std::int64_t mtime_ns, ctime_ns;
+};
 // Draws the job's bytes as line-printer pages on a sheet of `width` x `height`
 // points and adds them to the document at `path`; 0 or the errno of the failure
-// (as append_to_document gives it). What holds it up goes to `note_fd` as lines.
+// (as append_to_document gives it). `framed`, when not null, is a document whose
+// objects a reading found in their frames: while the file has that stamp they are
+// not checked again. What holds it up goes to `note_fd` as lines.
 int ira60_pdf_print_job(const char* path, const std::uint8_t* job, std::size_t size, double width,
-                        double height, int note_fd);
+                        double height, const struct ira60_pdf_document_stamp* framed, int note_fd);
 // Why pages cannot be added to what is at `path`, copied NUL-ended and cut to
 // `size`; the length of the whole text (0 when they can).
 std::size_t ira60_pdf_document_problem(const char* path, char* text, std::size_t size);

@@ -119,14 +119,17 @@ std::string print_problem(const std::string& path, int error) {
 // Draws the job and adds its pages to the document; 0 or the errno of the
 // failure, whose reason goes to `note_fd` as its last line.
 int print_pages(const std::string& path, const std::vector<std::uint8_t>& job, const Paper& paper,
-                int note_fd) {
+                const std::optional<DocumentStamp>& framed, int note_fd) {
   const DrawModule& module = draw_module();
   if (module.print_job == nullptr) {
     say(note_fd, draw_module_problem(module));
     return ENOENT;
   }
-  const int error =
-      module.print_job(path.c_str(), job.data(), job.size(), paper.width, paper.height, note_fd);
+  ira60_pdf_document_stamp stamp{};
+  if (framed)
+    stamp = {framed->device, framed->inode, framed->size, framed->mtime_ns, framed->ctime_ns};
+  const int error = module.print_job(path.c_str(), job.data(), job.size(), paper.width,
+                                     paper.height, framed ? &stamp : nullptr, note_fd);
   if (error != 0) say(note_fd, print_problem(path, error));
   return error;
 }
@@ -152,11 +155,10 @@ bool directory_locked(const std::string& dir) {
 }
 
 // The document at `file` as stat() sees it; none when there is no file there.
-std::optional<PdfPrinter::Written> document_state(const std::string& file) {
+std::optional<DocumentStamp> document_state(const std::string& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-  return PdfPrinter::Written{st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size),
-                             st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+  return stamp_of(st);
 }
 
 // What `work` returns (a text), worked out in a child with the reading limits;
@@ -275,12 +277,12 @@ JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
     // A planted giant is refused at once, without a child to read it.
     if (const auto seen = document_state(where.file); seen && seen->size > kLargestDocumentBytes)
       return job_failed(E2BIG, too_large_problem(path_));
-    const auto work = [this](int note_fd) {
-      return print_pages(path_, job().bytes(), paper_, note_fd);
+    const auto work = [this, framed = framed()](int note_fd) {
+      return print_pages(path_, job().bytes(), paper_, framed, note_fd);
     };
     if (!child_.start(work, kPrintTime)) {
       // Without a child the job is printed here; its memory is freed all the same.
-      if (const int error = print_pages(path_, job().bytes(), paper_, -1); error != 0)
+      if (const int error = print_pages(path_, job().bytes(), paper_, framed(), -1); error != 0)
         return job_failed(error, print_problem(path_, error));
       last_error_ = 0;
       job().handed_over();
@@ -295,6 +297,12 @@ JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
     return JobEnd::kWorking;
   }
   return job_ended();
+}
+
+std::optional<DocumentStamp> PdfPrinter::framed() const {
+  if (written_) return written_;
+  if (last_read_ && last_read_->verdict.empty()) return last_read_->document;
+  return std::nullopt;
 }
 
 JobEnd PdfPrinter::job_ended() {

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/printers/job_buffer.h"
+#include "platform/printers/pdf/document_path.h"
 #include "platform/printers/pdf/paper.h"
 #include "platform/printers/pdf/pdf_child.h"
 
@@ -53,14 +54,6 @@ class PdfPrinter final : public WholeJobPrinter {
   static constexpr std::chrono::seconds kReadTime{5};
   static constexpr std::chrono::seconds kPrintTime{60};
 
-  // A document file as stat() sees it: while the file at the path is still the one
-  // this printer wrote last, it is a document this printer can add pages to.
-  struct Written {
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t mtime_ns = 0;
-    bool operator==(const Written&) const = default;
-  };
-
  private:
   // Why the printer is not ready now; empty when it is.
   std::string readiness();
@@ -76,10 +69,14 @@ class PdfPrinter final : public WholeJobPrinter {
   // A document another process wrote, as it was when it was last read, and what
   // the reading found (empty: pages can be added to it).
   struct Reading {
-    Written document;
+    DocumentStamp document;
     std::string verdict;
   };
-  std::optional<Written> written_;  // the document as this printer left it last
+  // A document whose objects are known to be in their frames: the one this printer
+  // left last, or one a reading found good; none otherwise.
+  std::optional<DocumentStamp> framed() const;
+
+  std::optional<DocumentStamp> written_;  // the document as this printer left it last
   std::optional<Reading> last_read_;
   std::optional<std::string> reason_;  // what the last status() found
   std::string failure_;                // why the job since then failed or waits

@@ -154,7 +154,9 @@ std::string document_problem(const std::string& path) {
   if (static_cast<std::uint64_t>(st.st_size) > kLargestDocumentBytes)
     return too_large_problem(path);
   try {
-    if (!can_take_pages(fd)) return not_a_document_problem(path);
+    std::string bytes;
+    if (!read_file(fd, bytes)) return path + " cannot be read";
+    if (!can_take_pages(bytes)) return not_a_document_problem(path);
   } catch (const std::bad_alloc&) {
     return too_big_to_read_problem(path);
   }
@@ -297,7 +299,8 @@ int replace_document(int dir_fd, const std::string& dir, const std::string& base
 
 }  // namespace
 
-int append_to_document(const std::string& path, std::string_view job, int note_fd) {
+int append_to_document(const std::string& path, std::string_view job, int note_fd,
+                       const std::optional<DocumentStamp>& framed) {
   const FileSizeGuard file_size_guard;
   const DocumentFile where = document_file(path);
   if (!where.problem.empty()) return EACCES;
@@ -313,7 +316,8 @@ int append_to_document(const std::string& path, std::string_view job, int note_f
   if (const int error = read_old_document(dir_fd.get(), base, old); error != 0) return error;
   std::string joined;
   try {
-    joined = old.exists ? with_pages_added(old.bytes, job) : first_document(job);
+    joined = old.exists ? with_pages_added(old.bytes, job, framed == stamp_of(old.st))
+                        : first_document(job);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   } catch (...) {

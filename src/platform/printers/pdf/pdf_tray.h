@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,11 @@ std::string document_problem(const std::string& path);
 // the failure: EINVAL when what is at the path is not a document that can be read, ENOMEM when it
 // is too big to read, E2BIG when it is larger than kLargestDocumentBytes, EACCES for a link not
 // followed, EWOULDBLOCK when another process kept the lock, ENAMETOOLONG when no
-// free temporary name was found; on failure the path is unchanged.
-int append_to_document(const std::string& path, std::string_view job, int note_fd = -1);
+// free temporary name was found; on failure the path is unchanged. While the old
+// document still has the stamp `framed`, its objects' frames are taken as good
+// (a reading found them so) and not checked again.
+int append_to_document(const std::string& path, std::string_view job, int note_fd = -1,
+                       const std::optional<DocumentStamp>& framed = std::nullopt);
 
 // The umask of the process, read from /proc/self/status without changing it.
 unsigned process_umask();

@@ -2,8 +2,6 @@
 // resources the document already holds where the job's are the same.
 #include "platform/printers/pdf/pdf_update.h"
 
-#include <unistd.h>
-
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 
@@ -16,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/printers/pdf/object_frames.h"
 
 namespace ira::platform::printers::pdf {
 
@@ -265,16 +265,28 @@ std::string empty_document(const std::string& version) {
   return document;
 }
 
+// The objects the document's cross-reference sections place in its file.
+std::vector<PlacedObject> placed_objects(QPDF& document) {
+  std::vector<PlacedObject> placed;
+  for (const auto& [og, entry] : document.getXRefTable())
+    if (entry.getType() == 1) placed.push_back({og.getObj(), og.getGen(), entry.getOffset()});
+  return placed;
+}
+
 // The document's page tree, which the pages are added to; throws when pages
-// cannot be added to it (encrypted, read only with warnings, no page tree).
-QPDFObjectHandle page_tree_of(QPDF& document) {
+// cannot be added to it (encrypted, read only with warnings, no page tree, an
+// object out of its frame). `bytes` are the document's; with `framed` their
+// objects' frames are known good and not checked again.
+QPDFObjectHandle page_tree_of(QPDF& document, std::string_view bytes, bool framed) {
   QPDFObjectHandle tree = document.getTrailer().getKey("/Root").getKey("/Pages");
   if (!tree.isIndirect() || !tree.isDictionary() || !tree.getKey("/Kids").isArray() ||
       !tree.getKey("/Count").isInteger() || !document.getTrailer().getKey("/Size").isInteger())
     throw std::runtime_error("no page tree");
-  // Every object is parsed (not its stream data), so that a document qpdf reads
-  // only with warnings, such as a stream whose /Length is wrong, is refused.
-  for (QPDFObjectHandle& object : document.getAllObjects()) static_cast<void>(object.isStream());
+  // Objects are parsed only as far as the pages need; every object's frame is
+  // checked from the bytes, so that a document a reader takes only with warnings,
+  // such as a stream whose /Length is wrong, is refused.
+  if (!framed && !objects_framed(bytes, placed_objects(document)))
+    throw std::runtime_error("an object out of its frame");
   if (document.isEncrypted() || document.anyWarnings())
     throw std::runtime_error("not a document to add pages to");
   return tree;
@@ -282,20 +294,13 @@ QPDFObjectHandle page_tree_of(QPDF& document) {
 
 }  // namespace
 
-bool can_take_pages(int fd) {
+bool can_take_pages(std::string_view bytes) {
   try {
-    const int own = ::dup(fd);
-    if (own < 0) return false;
-    FILE* file = ::fdopen(own, "rb");
-    if (file == nullptr) {
-      ::close(own);
-      return false;
-    }
     QPDF document;
     document.setSuppressWarnings(true);
     document.setAttemptRecovery(false);
-    document.processFile("document", file, true);
-    page_tree_of(document);
+    document.processMemoryFile("document", bytes.data(), bytes.size());
+    page_tree_of(document, bytes, false);
     return true;
   } catch (const std::bad_alloc&) {
     throw;  // the reader's limit, not the document's fault
@@ -309,10 +314,10 @@ std::string first_document(std::string_view job) {
   const std::string_view header = job.substr(0, job.find_first_of("\r\n"));
   const std::string version =
       header.starts_with("%PDF-") ? std::string(header.substr(5, 8)) : std::string("1.5");
-  return with_pages_added(empty_document(version), job);
+  return with_pages_added(empty_document(version), job, true);
 }
 
-std::string with_pages_added(const std::string& old, std::string_view job) {
+std::string with_pages_added(const std::string& old, std::string_view job, bool framed) {
   QPDF pages;
   pages.setSuppressWarnings(true);
   pages.processMemoryFile("job", job.data(), job.size());
@@ -321,7 +326,7 @@ std::string with_pages_added(const std::string& old, std::string_view job) {
   document.setSuppressWarnings(true);
   document.setAttemptRecovery(false);
   document.processMemoryFile("document", old.data(), old.size());
-  QPDFObjectHandle tree = page_tree_of(document);
+  QPDFObjectHandle tree = page_tree_of(document, old, framed);
   QPDFObjectHandle trailer = document.getTrailer();
   QPDFObjectHandle root = trailer.getKey("/Root");
   const int first = static_cast<int>(trailer.getKey("/Size").getIntValue());

@@ -14,14 +14,17 @@ namespace ira::platform::printers::pdf {
 // of the job that the document's last page already uses, identical to the byte,
 // is not written again: the new pages use the document's. Throws when `old` is
 // not a document pages can be added to (encrypted, read only with warnings,
-// without a page tree).
-std::string with_pages_added(const std::string& old, std::string_view job);
+// without a page tree, an object out of its frame). With `framed` the frames of
+// the old objects are known good (the document is unchanged since a reading
+// found them so) and are not checked again.
+std::string with_pages_added(const std::string& old, std::string_view job, bool framed = false);
 
-// Whether pages can be added to the document open at `fd` by with_pages_added:
-// read only as far as that takes (its cross-reference sections, trailer and page
-// tree's root), not page by page. Throws std::bad_alloc when reading it needs
-// more memory than the process may take.
-bool can_take_pages(int fd);
+// Whether pages can be added to the document `bytes` by with_pages_added: read
+// only as far as that takes (its cross-reference sections, trailer and page
+// tree's root) and every object's frame checked from the bytes, not parsed
+// object by object. Throws std::bad_alloc when reading it needs more memory than
+// the process may take.
+bool can_take_pages(std::string_view bytes);
 
 // The pages of `job` as a document of their own: added as above to a document
 // with an empty page tree, so that the next job can share their font.

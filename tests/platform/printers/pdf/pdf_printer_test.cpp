@@ -714,7 +714,7 @@ constexpr int kMemoryRanOutError = ENOMEM;
 
 struct PlantedCase {
   const char* name;
-  int streams;            // object streams in the document
+  int streams;            // cross-reference streams in the document
   std::size_t megabytes;  // what each inflates to
   const char* reading;    // how the reading child ended, after "reading PATH"
   bool print_too;         // the job's child is tried as well (it meets the same limit)
@@ -733,7 +733,7 @@ TEST_P(PdfPlanted, DocumentIsNotReadyWithTheLimitTheReadingChildReached) {
   const PlantedCase& c = GetParam();
   TempDir dir;
   const std::string path = dir / "planted.pdf";
-  const std::string bomb = testing::object_stream_bomb(c.streams, c.megabytes);
+  const std::string bomb = testing::xref_stream_bomb(c.streams, c.megabytes);
   ASSERT_LT(bomb.size(), 200'000u);
   ira::testing::write_file(path, bomb);
   PdfPrinter printer(path, kLetter);
@@ -769,6 +769,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   false}),
     [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
 
+// An object stream that would inflate past any limit is never read: the pages
+// need only the page tree, so the document takes them and keeps its bytes.
+TEST(PdfPrinter, AnObjectStreamNoPageNeedsIsNeverInflated) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "objects.pdf";
+  const std::string planted = testing::object_stream_bomb(1, 1536);
+  ira::testing::write_file(path, planted);
+  PdfPrinter printer(path, kLetter);
+  EXPECT_EQ(printer.status(), 0x90) << printer.not_ready_reason();
+  ASSERT_TRUE(print_job(printer, "added\f\r"));
+  const std::string after = read_file(path);
+  EXPECT_TRUE(after.starts_with(planted)) << "the old bytes were changed";
+  const std::vector<std::string> lines = pdf_lines(path);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "added"), lines.end());
+}
+
+// The document at `path` with the first stream's /Length 7 bytes too long, which
+// qpdf reads past with a warning only.
+std::string with_a_wrong_length(const std::string& path) {
+  std::string bytes = read_file(path);
+  const std::size_t at = bytes.find("/Length ");
+  if (at == std::string::npos) return bytes;
+  const std::size_t digits = at + 8;
+  const std::size_t end = bytes.find_first_not_of("0123456789", digits);
+  bytes.replace(digits, end - digits, std::to_string(std::stoi(bytes.substr(digits)) + 7));
+  return bytes;
+}
+
 TEST(PdfPrinter, AStreamWithAWrongLengthIsNotADocumentToAddPagesTo) {
   IRA60_REQUIRE_PDF_TOOLS();
   TempDir dir;
@@ -777,13 +806,7 @@ TEST(PdfPrinter, AStreamWithAWrongLengthIsNotADocumentToAddPagesTo) {
     PdfPrinter printer(path, kLetter);
     ASSERT_TRUE(print_job(printer, "one\f\r"));
   }
-  // A wrong /Length that qpdf reads past with a warning only.
-  std::string bytes = read_file(path);
-  const std::size_t at = bytes.find("/Length ");
-  ASSERT_NE(at, std::string::npos);
-  const std::size_t digits = at + 8;
-  const std::size_t end = bytes.find_first_not_of("0123456789", digits);
-  bytes.replace(digits, end - digits, std::to_string(std::stoi(bytes.substr(digits)) + 7));
+  const std::string bytes = with_a_wrong_length(path);
   ira::testing::write_file(path, bytes);
   const auto check = run_command("qpdf --check " + quote(path) + " 2>&1");
   ASSERT_NE(check.output.find("WARNING"), std::string::npos) << check.output;
@@ -793,6 +816,36 @@ TEST(PdfPrinter, AStreamWithAWrongLengthIsNotADocumentToAddPagesTo) {
             path + " holds something other than a PDF document this printer can add pages to");
   EXPECT_FALSE(print_job(printer, "two\f\r"));
   EXPECT_EQ(read_file(path), bytes);
+}
+
+// A reading that found the document good spares the job a second check only
+// while the file is the one read: changed since, it is checked again.
+TEST(PdfPrinter, ADocumentChangedSinceItWasFoundGoodIsCheckedAgain) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "changed.pdf";
+  {
+    PdfPrinter printer(path, kLetter);
+    ASSERT_TRUE(print_job(printer, "one\f\r"));
+  }
+  struct Case {
+    const char* who;
+    bool own;  // the printer that wrote the document, or one that read it
+  };
+  for (const Case c :
+       {Case{"the printer that wrote it", true}, Case{"a printer that read it", false}}) {
+    const std::string good = read_file(path);
+    PdfPrinter printer(path, kLetter);
+    if (c.own) {
+      ASSERT_TRUE(print_job(printer, "two\f\r")) << c.who;
+    }
+    ASSERT_EQ(printer.status(), 0x90) << c.who;
+    const std::string damaged = with_a_wrong_length(path);
+    ira::testing::write_file(path, damaged);
+    EXPECT_FALSE(print_job(printer, "three\f\r")) << c.who;
+    EXPECT_EQ(read_file(path), damaged) << c.who;
+    ira::testing::write_file(path, good);
+  }
 }
 
 TEST(PdfPrinter, ReadyWhenThePathsDirectoryExistsAndMayBeWritten) {

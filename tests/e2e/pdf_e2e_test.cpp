@@ -621,6 +621,28 @@ TEST_F(PdfE2E, AFailedRenameIsAFailureThatKeepsTheOldDocumentAndLeavesNoTemporar
   EXPECT_EQ(others(dir.path(), "report.pdf"), std::vector<std::string>{});
 }
 
+// How often the log of strace's openat calls opens `name` to read it.
+int opened_to_read(const std::string& log, const std::string& name) {
+  std::ifstream in(log);
+  int count = 0;
+  for (std::string line; std::getline(in, line);)
+    if (contains(line, "/" + name + "\"") || contains(line, "\"" + name + "\""))
+      count += contains(line, "O_RDONLY") && !contains(line, "ENOENT") ? 1 : 0;
+  return count;
+}
+
+TEST_F(PdfE2E, CheckPrinterReadsAnExistingDocumentOnce) {
+  IRA60_REQUIRE_STRACE();
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  ASSERT_EQ(print_to(pdf).exit_code, 0);
+  const std::string log = dir / "strace.log";
+  const auto check = run_command(under_strace(log, "openat") + " --check-printer --printer " +
+                                 quote("pdf:" + pdf) + " 2>&1");
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(opened_to_read(log, "report.pdf"), 1) << read_text(log);
+}
+
 TEST_F(PdfE2E, TemporaryNamesAreNeverTheSameInTwoRuns) {
   IRA60_REQUIRE_STRACE();
   TempDir dir;

@@ -71,11 +71,19 @@ std::string draw_module_problem(const DrawModule& module) {
   return "printing to PDF needs its drawing module: " + module.problem;
 }
 
-// A text the drawing module copies out: its length first, then the text.
+// How long a text of the drawing module may be before it is asked for again.
+constexpr std::size_t kModuleTextRoom = 8192;
+
+// A text the drawing module copies out, asked for once (each call does the work
+// again: reading a document) unless it is longer than kModuleTextRoom.
 std::string module_text(const std::function<std::size_t(char*, std::size_t)>& copy) {
-  const std::size_t length = copy(nullptr, 0);
-  std::string text(length, '\0');
-  copy(text.data(), length + 1);
+  std::string text(kModuleTextRoom, '\0');
+  const std::size_t length = copy(text.data(), text.size());
+  if (length >= text.size()) {
+    text.assign(length + 1, '\0');
+    copy(text.data(), text.size());
+  }
+  text.resize(length);
   return text;
 }
 

@@ -44,7 +44,8 @@ __attribute__((visibility("default"))) int ira60_interface_version() {
 
 __attribute__((visibility("default"))) int ira60_pdf_print_job(
     const char* path, const std::uint8_t* job, std::size_t size, double width, double height,
-    const ira60_pdf_document_stamp* framed, int note_fd) {
+    const ira60_pdf_document_stamp* known, const char* tail, std::size_t tail_size, int note_fd,
+    int tail_fd) {
   using namespace ira::platform::printers::pdf;
   std::set_new_handler(out_of_memory);
   try {
@@ -54,11 +55,17 @@ __attribute__((visibility("default"))) int ira60_pdf_print_job(
     form.feed({job, size});
     const std::string pages = draw_document(form.pages(), paper);
     if (pages.empty()) return EIO;
-    std::optional<DocumentStamp> known;
-    if (framed != nullptr)
-      known = DocumentStamp{framed->device, framed->inode, framed->size, framed->mtime_ns,
-                            framed->ctime_ns};
-    return append_to_document(path, pages, note_fd, known);
+    std::optional<DocumentStamp> stamp;
+    if (known != nullptr)
+      stamp =
+          DocumentStamp{known->device, known->inode, known->size, known->mtime_ns, known->ctime_ns};
+    const std::optional<DocumentTail> found =
+        tail_size > 0 ? tail_from_bytes({tail, tail_size}) : std::nullopt;
+    DocumentTail after;
+    const int error =
+        append_to_document(path, pages, note_fd, stamp, found ? &*found : nullptr, &after);
+    if (error == 0) put_tail(tail_fd, after);
+    return error;
   } catch (...) {
     return ENOMEM;
   }
@@ -66,10 +73,15 @@ __attribute__((visibility("default"))) int ira60_pdf_print_job(
 
 __attribute__((visibility("default"))) std::size_t ira60_pdf_document_problem(const char* path,
                                                                               char* text,
-                                                                              std::size_t size) {
+                                                                              std::size_t size,
+                                                                              int tail_fd) {
+  using namespace ira::platform::printers::pdf;
   std::set_new_handler(out_of_memory);
   try {
-    return copy_out(ira::platform::printers::pdf::document_problem(path), text, size);
+    DocumentTail tail;
+    const std::string problem = document_problem(path, &tail);
+    if (problem.empty() && tail.size > 0) put_tail(tail_fd, tail);
+    return copy_out(problem, text, size);
   } catch (...) {
     return copy_out("the document cannot be read", text, size);
   }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,17 +128,22 @@ std::string print_problem(const std::string& path, int error) {
 // Draws the job and adds its pages to the document; 0 or the errno of the
 // failure, whose reason goes to `note_fd` as its last line.
 int print_pages(const std::string& path, const std::vector<std::uint8_t>& job, const Paper& paper,
-                const std::optional<DocumentStamp>& framed, int note_fd) {
+                const std::optional<PdfPrinter::Known>& known, int note_fd, int tail_fd) {
   const DrawModule& module = draw_module();
   if (module.print_job == nullptr) {
     say(note_fd, draw_module_problem(module));
     return ENOENT;
   }
   ira60_pdf_document_stamp stamp{};
-  if (framed)
-    stamp = {framed->device, framed->inode, framed->size, framed->mtime_ns, framed->ctime_ns};
-  const int error = module.print_job(path.c_str(), job.data(), job.size(), paper.width,
-                                     paper.height, framed ? &stamp : nullptr, note_fd);
+  std::string_view tail;
+  if (known) {
+    const DocumentStamp& seen = known->document;
+    stamp = {seen.device, seen.inode, seen.size, seen.mtime_ns, seen.ctime_ns};
+    tail = known->tail;
+  }
+  const int error =
+      module.print_job(path.c_str(), job.data(), job.size(), paper.width, paper.height,
+                       known ? &stamp : nullptr, tail.data(), tail.size(), note_fd, tail_fd);
   if (error != 0) say(note_fd, print_problem(path, error));
   return error;
 }
@@ -168,6 +174,29 @@ std::optional<DocumentStamp> document_state(const std::string& file) {
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   return stamp_of(st);
 }
+
+}  // namespace
+
+MemoryFile::MemoryFile() : fd_(::memfd_create("ira60-pdf-tail", MFD_CLOEXEC)) {}
+
+MemoryFile::~MemoryFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string MemoryFile::contents() const {
+  std::string out;
+  char buf[65536];
+  for (off_t at = 0; fd_ >= 0 && out.size() < kLargest;) {
+    const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return out.size() < kLargest ? out : std::string();
+}
+
+namespace {
 
 // What `work` returns (a text), worked out in a child with the reading limits;
 // here when no child can be made. `what` names the work for its failure.
@@ -237,21 +266,24 @@ std::string PdfPrinter::readiness() {
   if (seen && seen->size > kLargestDocumentBytes) return too_large_problem(path_);
   // No document yet, or still the one this printer wrote last: there is nothing to
   // read, only the drawing module to be tried once.
-  if (!seen || seen == written_) return module_problem();
+  if (!seen || (written_ && *seen == written_->document)) return module_problem();
   // The same document read again gives the same answer: the readiness box's
   // checks one after another read it once, and a planted one holds the screen once.
-  if (last_read_ && last_read_->document == *seen) return last_read_->verdict;
+  if (last_read_ && last_read_->found.document == *seen) return last_read_->verdict;
+  // What the reading finds of a document it can add to comes back in memory, so
+  // that the job's child need not read it again.
+  const MemoryFile tail;
   std::string problem = in_child(
-      [this] {
+      [this, &tail] {
         const DrawModule& module = draw_module();
         if (module.document_problem == nullptr) return draw_module_problem(module);
-        return module_text([this, &module](char* text, std::size_t size) {
-          return module.document_problem(path_.c_str(), text, size);
+        return module_text([this, &module, &tail](char* text, std::size_t size) {
+          return module.document_problem(path_.c_str(), text, size, tail.fd());
         });
       },
       "reading " + path_, {});
   if (problem.empty()) module_loads_ = true;
-  last_read_ = Reading{*seen, problem};
+  last_read_ = Reading{{*seen, problem.empty() ? tail.contents() : std::string()}, problem};
   return problem;
 }
 
@@ -285,17 +317,16 @@ JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
     // A planted giant is refused at once, without a child to read it.
     if (const auto seen = document_state(where.file); seen && seen->size > kLargestDocumentBytes)
       return job_failed(E2BIG, too_large_problem(path_));
-    const auto work = [this, framed = framed()](int note_fd) {
-      return print_pages(path_, job().bytes(), paper_, framed, note_fd);
+    job_tail_.emplace();
+    const auto work = [this, known = known()](int note_fd) {
+      return print_pages(path_, job().bytes(), paper_, known, note_fd, job_tail_->fd());
     };
     if (!child_.start(work, kPrintTime)) {
       // Without a child the job is printed here; its memory is freed all the same.
-      if (const int error = print_pages(path_, job().bytes(), paper_, framed(), -1); error != 0)
+      if (const int error = print_pages(path_, job().bytes(), paper_, known(), -1, job_tail_->fd());
+          error != 0)
         return job_failed(error, print_problem(path_, error));
-      last_error_ = 0;
-      job().handed_over();
-      written_ = document_state(document_file(path_).file);
-      return JobEnd::kDone;
+      return job_done();
     }
   }
   if (!child_.wait_for(wait)) {
@@ -307,10 +338,22 @@ JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
   return job_ended();
 }
 
-std::optional<DocumentStamp> PdfPrinter::framed() const {
+std::optional<PdfPrinter::Known> PdfPrinter::known() const {
   if (written_) return written_;
-  if (last_read_ && last_read_->verdict.empty()) return last_read_->document;
+  if (last_read_ && last_read_->verdict.empty()) return last_read_->found;
   return std::nullopt;
+}
+
+JobEnd PdfPrinter::job_done() {
+  last_error_ = 0;
+  failure_.clear();
+  job().handed_over();
+  if (const auto seen = document_state(document_file(path_).file))
+    written_ = Known{*seen, job_tail_ ? job_tail_->contents() : std::string()};
+  else
+    written_.reset();
+  job_tail_.reset();
+  return JobEnd::kDone;
 }
 
 JobEnd PdfPrinter::job_ended() {
@@ -318,12 +361,8 @@ JobEnd PdfPrinter::job_ended() {
     const int code = child_.exit_code();
     return job_failed(code != 0 ? code : EIO, child_.failure("adding the report to " + path_));
   }
-  last_error_ = 0;
-  failure_.clear();
   module_loads_ = true;
-  job().handed_over();
-  written_ = document_state(document_file(path_).file);
-  return JobEnd::kDone;
+  return job_done();
 }
 
 JobEnd PdfPrinter::job_failed(int error, std::string reason) {
@@ -331,6 +370,7 @@ JobEnd PdfPrinter::job_failed(int error, std::string reason) {
   failure_ = std::move(reason);
   job().failed();
   written_.reset();
+  job_tail_.reset();
   return JobEnd::kFailed;
 }
 

@@ -13,6 +13,24 @@
 
 namespace ira::platform::printers::pdf {
 
+// A file in memory a child writes what it found into, read once it ended.
+class MemoryFile {
+ public:
+  MemoryFile();
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  // -1 when none could be made: then nothing is kept.
+  int fd() const { return fd_; }
+  // What was written into it; empty when it is larger than kLargest.
+  std::string contents() const;
+
+  static constexpr std::size_t kLargest = std::size_t{8} << 20;
+
+ private:
+  int fd_;
+};
+
 // A line printer whose pages are a PDF document at a path, like an output tray:
 // when a job ends, its pages (from a new page) are added at the end of the
 // document there, whoever wrote it, and the path always holds a whole document.
@@ -54,6 +72,14 @@ class PdfPrinter final : public WholeJobPrinter {
   static constexpr std::chrono::seconds kReadTime{5};
   static constexpr std::chrono::seconds kPrintTime{60};
 
+  // A document known to be one pages can be added to, as stat() saw it, and its
+  // tail: what the next job needs of it, so that it is not read again (empty when
+  // the child could not give it).
+  struct Known {
+    DocumentStamp document;
+    std::string tail;
+  };
+
  private:
   // Why the printer is not ready now; empty when it is.
   std::string readiness();
@@ -69,14 +95,16 @@ class PdfPrinter final : public WholeJobPrinter {
   // A document another process wrote, as it was when it was last read, and what
   // the reading found (empty: pages can be added to it).
   struct Reading {
-    DocumentStamp document;
+    Known found;
     std::string verdict;
   };
-  // A document whose objects are known to be in their frames: the one this printer
+  // The document the next job adds to, when it is known: the one this printer
   // left last, or one a reading found good; none otherwise.
-  std::optional<DocumentStamp> framed() const;
+  std::optional<Known> known() const;
+  JobEnd job_done();
 
-  std::optional<DocumentStamp> written_;  // the document as this printer left it last
+  std::optional<Known> written_;        // the document as this printer left it last
+  std::optional<MemoryFile> job_tail_;  // where the job's child puts the new tail
   std::optional<Reading> last_read_;
   std::optional<std::string> reason_;  // what the last status() found
   std::string failure_;                // why the job since then failed or waits

@@ -128,6 +128,12 @@ bool read_file(int fd, std::string& out) {
 
 }  // namespace
 
+void put_tail(int fd, const DocumentTail& tail) {
+  if (fd < 0) return;
+  const std::string bytes = tail_bytes(tail);
+  static_cast<void>(write_all(fd, bytes.data(), bytes.size()));
+}
+
 unsigned process_umask() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -138,7 +144,7 @@ unsigned process_umask() {
   return 022;
 }
 
-std::string document_problem(const std::string& path) {
+std::string document_problem(const std::string& path, DocumentTail* tail) {
   const DocumentFile where = document_file(path);
   if (!where.problem.empty()) return where.problem;
   // The last name is not followed again: a link put there since is not a document.
@@ -156,7 +162,7 @@ std::string document_problem(const std::string& path) {
   try {
     std::string bytes;
     if (!read_file(fd, bytes)) return path + " cannot be read";
-    if (!can_take_pages(bytes)) return not_a_document_problem(path);
+    if (!can_take_pages(bytes, tail)) return not_a_document_problem(path);
   } catch (const std::bad_alloc&) {
     return too_big_to_read_problem(path);
   }
@@ -300,7 +306,8 @@ int replace_document(int dir_fd, const std::string& dir, const std::string& base
 }  // namespace
 
 int append_to_document(const std::string& path, std::string_view job, int note_fd,
-                       const std::optional<DocumentStamp>& framed) {
+                       const std::optional<DocumentStamp>& known, const DocumentTail* tail,
+                       DocumentTail* after) {
   const FileSizeGuard file_size_guard;
   const DocumentFile where = document_file(path);
   if (!where.problem.empty()) return EACCES;
@@ -316,8 +323,10 @@ int append_to_document(const std::string& path, std::string_view job, int note_f
   if (const int error = read_old_document(dir_fd.get(), base, old); error != 0) return error;
   std::string joined;
   try {
-    joined = old.exists ? with_pages_added(old.bytes, job, framed == stamp_of(old.st))
-                        : first_document(job);
+    const bool unchanged = known == stamp_of(old.st);
+    joined = old.exists
+                 ? with_pages_added(old.bytes, job, unchanged, unchanged ? tail : nullptr, after)
+                 : first_document(job, after);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   } catch (...) {

@@ -208,6 +208,45 @@ TEST(PdfPrinter, EveryCodeIsDrawnInTheEmbeddedFontAndReadsBackAsItsCharacter) {
   EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
 }
 
+// What a job needs of the document comes from the job before (the printer that
+// wrote it), from the readiness check's reading, or from a reading of its own:
+// the same pages are added the same way, to the byte.
+TEST(PdfPrinter, PagesAreAddedAlikeWhoeverReadTheDocumentLast) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string first = dir / "first.pdf";
+  {
+    PdfPrinter printer(first, kLetter);
+    ASSERT_TRUE(print_job(printer, "first report\f\r"));
+  }
+  const std::vector<std::string> jobs = {"second $1,234.56\f\r", "[third]\r\n~zZ\f\r",
+                                         "fourth\f\rfifth\f\r"};
+  struct Way {
+    const char* name;
+    std::string path;
+  };
+  std::vector<Way> ways = {{"one printer for every job", dir / "one.pdf"},
+                           {"a new printer checked first for each job", dir / "checked.pdf"},
+                           {"a new printer not checked for each job", dir / "unchecked.pdf"}};
+  for (const Way& way : ways) std::filesystem::copy_file(first, way.path);
+  {
+    PdfPrinter printer(ways[0].path, kLetter);
+    for (const std::string& job : jobs) ASSERT_TRUE(print_job(printer, job)) << ways[0].name;
+  }
+  for (const std::string& job : jobs) {
+    PdfPrinter checked(ways[1].path, kLetter);
+    ASSERT_EQ(checked.status(), 0x90) << checked.not_ready_reason();
+    ASSERT_TRUE(print_job(checked, job)) << ways[1].name;
+    PdfPrinter unchecked(ways[2].path, kLetter);
+    ASSERT_TRUE(print_job(unchecked, job)) << ways[2].name;
+  }
+  const std::string unchecked = read_file(ways[2].path);
+  for (const Way& way : ways) EXPECT_EQ(read_file(way.path), unchecked) << way.name;
+  EXPECT_EQ(pdf_fonts(ways[0].path).size(), 1u);
+  const auto check = run_command("qpdf --check " + quote(ways[0].path) + " 2>&1");
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+}
+
 TEST(PdfPrinter, EachJobIsAddedOnANewPageToTheDocumentWhoeverWroteIt) {
   IRA60_REQUIRE_PDF_TOOLS();
   TempDir dir;

@@ -455,9 +455,10 @@ std::vector<long long> p_instructions(const std::string& ira60, const fs::path& 
   const fs::path cg = dir / "cg-p";
   fs::create_directories(cg);
   // A forked child starts with its parent's counts: only what the child does in
-  // the drawing module's entry point (drawing, reading and adding) is counted.
+  // the modules' entry points (drawing and adding, reading) is counted.
   std::vector<std::string> tool = callgrind(cg);
   tool.push_back("--toggle-collect=ira60_pdf_print_job");
+  tool.push_back("--toggle-collect=ira60_pdf_document_problem");
   const Series series = p_series(ira60, dir / "cg-p.pdf", tool, 10);
   // Only the processes that draw and add a report enter the entry point, one per
   // report in the order of their process ids; the program and its other children

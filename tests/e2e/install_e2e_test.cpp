@@ -165,7 +165,7 @@ TEST_F(InstalledE2E, ManualPageListsTheReadmesExitStatusesAndFiles) {
   const std::vector<std::string> files = file_names(readme_table_keys(readme, "## Files"));
   EXPECT_EQ(files, file_names({"COLORS.MEM", "ira60-report.pdf", "DejaVuSansMono.ttf",
                                "libira60_spooler.so", "libira60_pdf.so", "libira60_pdf_draw.so",
-                               "libira60_chart.so"}));
+                               "libira60_pdf_read.so", "libira60_chart.so"}));
   EXPECT_EQ(file_names(man_section_tags(page, "FILES")), files);
 }
 

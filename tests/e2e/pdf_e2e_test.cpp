@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -517,9 +518,10 @@ TEST_F(PdfE2E, ThePdfModuleIsLoadedWhenTheReportIsPrintedAndCairoNever) {
   ASSERT_TRUE(print_report(s));
   const std::string after = mapped_libraries(s);
   EXPECT_TRUE(contains(after, "libira60_pdf.so"));
-  // The drawing happens in a process of its own, which alone loads cairo and qpdf.
-  for (const char* library :
-       {"libira60_pdf_draw.so", "libcairo", "libqpdf", "libX11", "libfreetype"})
+  // The drawing and the reading happen in processes of their own, which alone load
+  // cairo and qpdf.
+  for (const char* library : {"libira60_pdf_draw.so", "libira60_pdf_read.so", "libcairo", "libqpdf",
+                              "libX11", "libfreetype"})
     EXPECT_FALSE(contains(after, library)) << library;
   EXPECT_EQ(pdf_info(dir / "report.pdf", "Pages"), "1");
   exit_from_final_choice(s);
@@ -575,6 +577,36 @@ TEST_F(PdfE2E, WriteFailureAsksToRetryAndYWritesTheWholeDocument) {
 testing::CommandResult print_to(const std::string& pdf, const std::string& prefix = "") {
   return run_command(prefix + " " + quote(IRA60_BINARY) + " --print --printer " +
                      quote("pdf:" + pdf) + " --rate 8.0 --age 30 2>&1");
+}
+
+// The processes of the strace log `log` (lines "PID call...") that opened a file
+// whose name has `library` in it.
+std::set<std::string> openers(const std::string& log, const std::string& library) {
+  std::ifstream in(log);
+  std::set<std::string> pids;
+  for (std::string line; std::getline(in, line);)
+    if (contains(line, library) && !contains(line, "ENOENT"))
+      pids.insert(line.substr(0, line.find(' ')));
+  return pids;
+}
+
+// A print that reads the document (with qpdf) and draws the report (with cairo)
+// does each in a process of its own: no process maps both.
+TEST_F(PdfE2E, NoProcessOfAPrintLoadsBothCairoAndQpdf) {
+  IRA60_REQUIRE_STRACE();
+  TempDir dir;
+  const std::string pdf = dir / "report.pdf";
+  ASSERT_EQ(print_to(pdf).exit_code, 0);
+  const std::string log = dir / "strace.log";
+  const auto print = print_to(
+      pdf, "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + quote(log) + " -e trace=openat");
+  ASSERT_EQ(print.exit_code, 0) << print.output;
+  const std::set<std::string> cairo = openers(log, "libcairo.so");
+  const std::set<std::string> qpdf = openers(log, "libqpdf.so");
+  EXPECT_FALSE(cairo.empty()) << read_text(log);
+  EXPECT_FALSE(qpdf.empty()) << read_text(log);
+  for (const std::string& pid : cairo) EXPECT_EQ(qpdf.count(pid), 0u) << pid << " loads both";
+  EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
 }
 
 TEST_F(PdfE2E, ALockAnotherProcessKeepsIsNamedByPrintAndCheckPrinter) {
@@ -664,18 +696,35 @@ TEST_F(PdfE2E, TemporaryNamesAreNeverTheSameInTwoRuns) {
   EXPECT_NE(names[0], names[1]);
 }
 
-TEST_F(PdfE2E, ABrokenDrawingModuleMakesCheckPrinterSayNotReady) {
-  TempDir dir;
+// Each module that does not load makes the printer not ready, named: the
+// drawing always, the reading where there is a document to read.
+TEST_F(PdfE2E, ABrokenDrawingOrReadingModuleMakesCheckPrinterSayNotReady) {
   const std::filesystem::path build = std::filesystem::path(IRA60_BINARY).parent_path();
-  const std::string program = dir / "ira60";
-  std::filesystem::copy_file(IRA60_BINARY, program);
-  std::filesystem::copy_file(build / "libira60_pdf.so", dir / "libira60_pdf.so");
-  ira::testing::write_file(dir / "libira60_pdf_draw.so", "not a module\n");
-  const auto check = run_command(quote(program) + " --check-printer --printer " +
-                                 quote("pdf:" + (dir / "report.pdf")));
-  EXPECT_EQ(check.exit_code, 1) << check.output;
-  EXPECT_TRUE(contains(check.output, "Status: not ready: the drawing module is broken: "))
-      << check.output;
+  struct Case {
+    const char* broken;
+    bool document;  // a document is there already
+    const char* reason;
+  };
+  for (const Case& c : {Case{"libira60_pdf_draw.so", false, "the drawing module is broken: "},
+                        Case{"libira60_pdf_draw.so", true, "the drawing module is broken: "},
+                        Case{"libira60_pdf_read.so", true, "the reading module is broken: "}}) {
+    TempDir dir;
+    const std::string program = dir / "ira60";
+    std::filesystem::copy_file(IRA60_BINARY, program);
+    for (const char* module : {"libira60_pdf.so", "libira60_pdf_draw.so", "libira60_pdf_read.so"})
+      if (std::string_view(module) != c.broken)
+        std::filesystem::copy_file(build / module, dir / module);
+    ira::testing::write_file(dir / c.broken, "not a module\n");
+    const std::string pdf = dir / "report.pdf";
+    if (c.document) {
+      ASSERT_EQ(print_to(pdf).exit_code, 0);
+    }
+    const auto check =
+        run_command(quote(program) + " --check-printer --printer " + quote("pdf:" + pdf));
+    EXPECT_EQ(check.exit_code, 1) << c.broken << check.output;
+    EXPECT_TRUE(contains(check.output, std::string("Status: not ready: ") + c.reason))
+        << c.broken << check.output;
+  }
 }
 
 // The children of a process, from /proc.

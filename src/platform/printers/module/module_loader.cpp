@@ -27,11 +27,12 @@ struct ModulePackage {
 };
 
 // Each module and the package it is installed with (debian/*.install); the PDF
-// printer and its drawing come together.
-constexpr std::array<ModulePackage, 4> kModulePackages{{
+// printer, its drawing and its reading come together.
+constexpr std::array<ModulePackage, 5> kModulePackages{{
     {"libira60_spooler.so", "ira60-spooler"},
     {"libira60_pdf.so", "ira60-pdf"},
     {"libira60_pdf_draw.so", "ira60-pdf"},
+    {"libira60_pdf_read.so", "ira60-pdf"},
     {"libira60_chart.so", "ira60-chart"},
 }};
 

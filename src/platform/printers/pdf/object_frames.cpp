@@ -3,12 +3,13 @@
 // object into a reader's objects, and it finds what such a parse would warn of.
 #include "platform/printers/pdf/object_frames.h"
 
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "platform/printers/pdf/pdf_lexis.h"
 
 namespace ira::platform::printers::pdf {
 
@@ -18,81 +19,13 @@ namespace {
 constexpr int kDepth = 256;
 constexpr std::size_t kNowhere = std::string_view::npos;
 
-bool is_space(char c) {
-  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool is_delimiter(char c) {
-  switch (c) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '/':
-    case '%':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_regular(char c) {
-  return !is_space(c) && !is_delimiter(c);
-}
-
-// A whole word as a number of digits; none for anything else.
-std::optional<long long> whole_number(std::string_view word) {
-  long long n = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), n);
-  if (error != std::errc() || end != word.data() + word.size() || n < 0) return std::nullopt;
-  return n;
-}
-
-bool is_number(std::string_view word) {
-  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
-  bool digit = false;
-  bool point = false;
-  for (const char c : word) {
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c >= '0' && c <= '9') {
-      digit = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
 // One object's syntax read from the document's bytes.
 class Reader {
  public:
   explicit Reader(std::string_view bytes) : bytes_(bytes) {}
 
-  // `at` past white space and comments.
-  std::size_t skip(std::size_t at) const {
-    while (at < bytes_.size()) {
-      if (is_space(bytes_[at])) {
-        ++at;
-      } else if (bytes_[at] == '%') {
-        while (at < bytes_.size() && bytes_[at] != '\n' && bytes_[at] != '\r') ++at;
-      } else {
-        break;
-      }
-    }
-    return at;
-  }
-
-  // The run of regular characters at `at`.
-  std::string_view word(std::size_t at) const {
-    std::size_t end = at;
-    while (end < bytes_.size() && is_regular(bytes_[end])) ++end;
-    return at < bytes_.size() ? bytes_.substr(at, end - at) : std::string_view();
-  }
+  std::size_t skip(std::size_t at) const { return skip_pdf_space(bytes_, at); }
+  std::string_view word(std::size_t at) const { return pdf_word(bytes_, at); }
 
   // Past "ID GEN obj" at `at` (white space before it allowed); kNowhere when
   // the words there are other.
@@ -122,7 +55,7 @@ class Reader {
     if (c == '/') return at + 1 + word(at + 1).size();
     const std::string_view w = word(at);
     if (w == "true" || w == "false" || w == "null") return at + w.size();
-    if (!is_number(w)) return kNowhere;
+    if (!is_pdf_number(w)) return kNowhere;
     return past_reference(at + w.size(), w);
   }
 
@@ -165,7 +98,7 @@ class Reader {
       const char c = bytes_[at];
       if (c == '>') return at + 1;
       const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-      if (!hex && !is_space(c)) return kNowhere;
+      if (!hex && !is_pdf_space(c)) return kNowhere;
     }
     return kNowhere;
   }
@@ -239,7 +172,7 @@ class Frames {
     if (end == std::string_view::npos) return whole_number(words);
     const std::optional<long long> id = whole_number(words.substr(0, end));
     std::size_t at = end;
-    while (at < words.size() && is_space(words[at])) ++at;
+    while (at < words.size() && is_pdf_space(words[at])) ++at;
     const std::size_t gen_end = words.find_first_of(" \t\r\n\f%", at);
     const std::optional<long long> gen =
         whole_number(words.substr(at, gen_end == std::string_view::npos ? 0 : gen_end - at));

@@ -3,39 +3,27 @@
 #include <cstddef>
 #include <cstdint>
 
-// The entry points of the PDF drawing module: cairo and qpdf, loaded only in the
-// child process that prints a job or reads a document, never in the program
-// itself. Only plain values cross.
+// The entry points of the PDF drawing module: cairo and the pages' update, loaded
+// only in the child process that prints a job, never in the program itself and
+// never with the reading module. Only plain values cross.
 extern "C" {
 // The version of this interface, which the module exports as
 // ira60_interface_version(); nothing else of a module that tells another is called.
 #define IRA60_PDF_DRAW_INTERFACE_VERSION 4
 // The exit status the entry points end their process with at the first allocation
-// that fails (the process's limit on its memory reached), so that the failure is
-// never taken for a fault of the document.
+// that fails (the process's limit on its memory reached).
 #define IRA60_PDF_OUT_OF_MEMORY_STATUS 254
-// A document file as stat() saw it (device, inode, size, modification and change
-// times in nanoseconds).
-struct ira60_pdf_document_stamp {
-  std::uint64_t device, inode, size;
-  std::int64_t mtime_ns, ctime_ns;
-};
 // Draws the job's bytes as line-printer pages on a sheet of `width` x `height`
 // points and adds them to the document at `path`; 0 or the errno of the failure
-// (as append_to_document gives it). `known`, when not null, is a document a
-// reading or the last job found good, and `tail` (`tail_size` bytes, none when 0)
-// what it found of it: while the file has that stamp, its objects are not checked
-// again and, with the tail, it is not read at all. What holds it up goes to
-// `note_fd` as lines; the new document's tail to `tail_fd` unless it is -1.
+// (as append_to_document gives it: ESTALE when a document is there that `tail`,
+// `tail_size` bytes of what a reading or the last job found, is not of, so that
+// it must be read first). What holds it up goes to `note_fd` as lines; the new
+// document's tail to `tail_fd` unless it is -1.
 int ira60_pdf_print_job(const char* path, const std::uint8_t* job, std::size_t size, double width,
-                        double height, const struct ira60_pdf_document_stamp* known,
-                        const char* tail, std::size_t tail_size, int note_fd, int tail_fd);
-// Why pages cannot be added to what is at `path`, copied NUL-ended and cut to
-// `size`; the length of the whole text (0 when they can, and then the document's
-// tail goes to `tail_fd` unless it is -1).
-std::size_t ira60_pdf_document_problem(const char* path, char* text, std::size_t size, int tail_fd);
+                        double height, const char* tail, std::size_t tail_size, int note_fd,
+                        int tail_fd);
 // The font the pages are drawn in when DejaVu Sans Mono cannot be opened, copied
-// as above; 0 when it can.
+// NUL-ended and cut to `size`; the length of the whole text (0 when it can).
 std::size_t ira60_pdf_font_in_use(char* text, std::size_t size);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/printers/pdf/document_path.h"
 #include "platform/printers/pdf/pdf_document.h"
 #include "platform/printers/pdf/pdf_draw_module.h"
+#include "platform/printers/pdf/pdf_read_module.h"
 #include "platform/printers/pdf/pdf_tray.h"
 
 namespace ira::platform::printers::pdf {
@@ -41,35 +42,58 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The drawing module's entry points, loaded in the child that needs them.
+// The drawing module's entry points, loaded in the child that prints a job.
 struct DrawModule {
   decltype(&ira60_pdf_print_job) print_job = nullptr;
-  decltype(&ira60_pdf_document_problem) document_problem = nullptr;
   decltype(&ira60_pdf_font_in_use) font_in_use = nullptr;
   std::string problem;  // why it is not loaded
 };
 
 const DrawModule& draw_module() {
   static const DrawModule module = [] {
-    const printers::LoadedModule loaded = printers::load_module(
-        kPdfDrawModuleFile, IRA60_PDF_DRAW_INTERFACE_VERSION,
-        {"ira60_pdf_print_job", "ira60_pdf_document_problem", "ira60_pdf_font_in_use"});
-    if (!loaded.loaded()) return DrawModule{nullptr, nullptr, nullptr, loaded.problem};
-    return DrawModule{
-        reinterpret_cast<decltype(&ira60_pdf_print_job)>(loaded.entry_points[0]),
-        reinterpret_cast<decltype(&ira60_pdf_document_problem)>(loaded.entry_points[1]),
-        reinterpret_cast<decltype(&ira60_pdf_font_in_use)>(loaded.entry_points[2]),
-        {}};
+    const printers::LoadedModule loaded =
+        printers::load_module(kPdfDrawModuleFile, IRA60_PDF_DRAW_INTERFACE_VERSION,
+                              {"ira60_pdf_print_job", "ira60_pdf_font_in_use"});
+    if (!loaded.loaded()) return DrawModule{nullptr, nullptr, loaded.problem};
+    return DrawModule{reinterpret_cast<decltype(&ira60_pdf_print_job)>(loaded.entry_points[0]),
+                      reinterpret_cast<decltype(&ira60_pdf_font_in_use)>(loaded.entry_points[1]),
+                      {}};
   }();
   return module;
 }
 
-// Why the drawing module did not load, in words: not installed, or broken.
-std::string draw_module_problem(const DrawModule& module) {
-  for (const std::string& place : module_places(kPdfDrawModuleFile))
+// The reading module's entry point, loaded in the child that reads a document.
+struct ReadModule {
+  decltype(&ira60_pdf_document_problem) document_problem = nullptr;
+  std::string problem;  // why it is not loaded
+};
+
+const ReadModule& read_module() {
+  static const ReadModule module = [] {
+    const printers::LoadedModule loaded = printers::load_module(
+        kPdfReadModuleFile, IRA60_PDF_READ_INTERFACE_VERSION, {"ira60_pdf_document_problem"});
+    if (!loaded.loaded()) return ReadModule{nullptr, loaded.problem};
+    return ReadModule{
+        reinterpret_cast<decltype(&ira60_pdf_document_problem)>(loaded.entry_points[0]), {}};
+  }();
+  return module;
+}
+
+// Why the module `file` (its `role`: "drawing", "reading") did not load, in
+// words: not installed, or broken.
+std::string module_problem_of(const char* file, const char* role, const std::string& problem) {
+  for (const std::string& place : module_places(file))
     if (::access(place.c_str(), F_OK) == 0)
-      return "the drawing module is broken: " + module.problem;
-  return "printing to PDF needs its drawing module: " + module.problem;
+      return std::string("the ") + role + " module is broken: " + problem;
+  return std::string("printing to PDF needs its ") + role + " module: " + problem;
+}
+
+std::string draw_module_problem(const DrawModule& module) {
+  return module_problem_of(kPdfDrawModuleFile, "drawing", module.problem);
+}
+
+std::string read_module_problem(const ReadModule& module) {
+  return module_problem_of(kPdfReadModuleFile, "reading", module.problem);
 }
 
 // How long a text of the drawing module may be before it is asked for again.
@@ -120,30 +144,60 @@ std::string print_problem(const std::string& path, int error) {
       return "no free temporary name for " + path + " was found in " + directory_of(where.file);
     case ENOSYS:
       return "the system's random source gave no temporary name for " + path;
+    case ESTALE:
+      return path + " kept changing while the report was being added to it";
     default:
       return path + " could not be written: " + std::strerror(error);
   }
 }
 
-// Draws the job and adds its pages to the document; 0 or the errno of the
-// failure, whose reason goes to `note_fd` as its last line.
+// Reads the document at `path` for the job in this child, with the reading
+// module: its tail into `tail`; 0, or the errno of the failure, whose reason goes
+// to `note_fd`.
+int read_for_job(const std::string& path, std::string& tail, int note_fd) {
+  const ReadModule& reader = read_module();
+  if (reader.document_problem == nullptr) {
+    say(note_fd, read_module_problem(reader));
+    return ENOENT;
+  }
+  const MemoryFile found;
+  const std::string problem = module_text([&](char* text, std::size_t size) {
+    return reader.document_problem(path.c_str(), text, size, found.fd());
+  });
+  if (!problem.empty()) {
+    say(note_fd, problem);
+    return EINVAL;
+  }
+  tail = found.contents();
+  return 0;
+}
+
+// How often a job's child reads a document that changes under it before it
+// gives up.
+constexpr int kReadAttempts = 3;
+
+// Draws the job and adds its pages to the document, from `tail`, what a reading
+// or the last job found of it (read here first when there is none, or when it is
+// not of the document there now); 0 or the errno of the failure, whose reason goes
+// to `note_fd` as its last line. The new document's tail goes to `tail_fd`.
 int print_pages(const std::string& path, const std::vector<std::uint8_t>& job, const Paper& paper,
-                const std::optional<PdfPrinter::Known>& known, int note_fd, int tail_fd) {
+                std::string tail, int note_fd, int tail_fd) {
   const DrawModule& module = draw_module();
   if (module.print_job == nullptr) {
     say(note_fd, draw_module_problem(module));
     return ENOENT;
   }
-  ira60_pdf_document_stamp stamp{};
-  std::string_view tail;
-  if (known) {
-    const DocumentStamp& seen = known->document;
-    stamp = {seen.device, seen.inode, seen.size, seen.mtime_ns, seen.ctime_ns};
-    tail = known->tail;
+  int error = ESTALE;
+  for (int attempt = 0; attempt < kReadAttempts && error == ESTALE; ++attempt) {
+    struct stat st {};
+    if (tail.empty() && ::stat(document_file(path).file.c_str(), &st) == 0) {
+      if (const int read_error = read_for_job(path, tail, note_fd); read_error != 0)
+        return read_error;
+    }
+    error = module.print_job(path.c_str(), job.data(), job.size(), paper.width, paper.height,
+                             tail.data(), tail.size(), note_fd, tail_fd);
+    tail.clear();
   }
-  const int error =
-      module.print_job(path.c_str(), job.data(), job.size(), paper.width, paper.height,
-                       known ? &stamp : nullptr, tail.data(), tail.size(), note_fd, tail_fd);
   if (error != 0) say(note_fd, print_problem(path, error));
   return error;
 }
@@ -275,15 +329,16 @@ std::string PdfPrinter::readiness() {
   const MemoryFile tail;
   std::string problem = in_child(
       [this, &tail] {
-        const DrawModule& module = draw_module();
-        if (module.document_problem == nullptr) return draw_module_problem(module);
+        const ReadModule& module = read_module();
+        if (module.document_problem == nullptr) return read_module_problem(module);
         return module_text([this, &module, &tail](char* text, std::size_t size) {
           return module.document_problem(path_.c_str(), text, size, tail.fd());
         });
       },
       "reading " + path_, {});
-  if (problem.empty()) module_loads_ = true;
   last_read_ = Reading{{*seen, problem.empty() ? tail.contents() : std::string()}, problem};
+  // The job draws in a process of its own, with the drawing module.
+  if (problem.empty()) problem = module_problem();
   return problem;
 }
 
@@ -318,12 +373,13 @@ JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
     if (const auto seen = document_state(where.file); seen && seen->size > kLargestDocumentBytes)
       return job_failed(E2BIG, too_large_problem(path_));
     job_tail_.emplace();
-    const auto work = [this, known = known()](int note_fd) {
-      return print_pages(path_, job().bytes(), paper_, known, note_fd, job_tail_->fd());
+    const auto work = [this, tail = known_tail(where.file)](int note_fd) {
+      return print_pages(path_, job().bytes(), paper_, tail, note_fd, job_tail_->fd());
     };
     if (!child_.start(work, kPrintTime)) {
       // Without a child the job is printed here; its memory is freed all the same.
-      if (const int error = print_pages(path_, job().bytes(), paper_, known(), -1, job_tail_->fd());
+      if (const int error = print_pages(path_, job().bytes(), paper_, known_tail(where.file), -1,
+                                        job_tail_->fd());
           error != 0)
         return job_failed(error, print_problem(path_, error));
       return job_done();
@@ -338,10 +394,13 @@ JobEnd PdfPrinter::end_job_within(std::chrono::milliseconds wait) {
   return job_ended();
 }
 
-std::optional<PdfPrinter::Known> PdfPrinter::known() const {
-  if (written_) return written_;
-  if (last_read_ && last_read_->verdict.empty()) return last_read_->found;
-  return std::nullopt;
+std::string PdfPrinter::known_tail(const std::string& file) const {
+  const auto seen = document_state(file);
+  if (!seen) return {};
+  if (written_ && written_->document == *seen) return written_->tail;
+  if (last_read_ && last_read_->verdict.empty() && last_read_->found.document == *seen)
+    return last_read_->found.tail;
+  return {};
 }
 
 JobEnd PdfPrinter::job_done() {

@@ -98,9 +98,9 @@ class PdfPrinter final : public WholeJobPrinter {
     Known found;
     std::string verdict;
   };
-  // The document the next job adds to, when it is known: the one this printer
-  // left last, or one a reading found good; none otherwise.
-  std::optional<Known> known() const;
+  // The tail of the document at `file` when it is known: the one this printer left
+  // last, or one a reading found good, unchanged since; empty otherwise.
+  std::string known_tail(const std::string& file) const;
   JobEnd job_done();
 
   std::optional<Known> written_;        // the document as this printer left it last

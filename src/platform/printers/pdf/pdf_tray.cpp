@@ -144,31 +144,6 @@ unsigned process_umask() {
   return 022;
 }
 
-std::string document_problem(const std::string& path, DocumentTail* tail) {
-  const DocumentFile where = document_file(path);
-  if (!where.problem.empty()) return where.problem;
-  // The last name is not followed again: a link put there since is not a document.
-  const int fd =
-      ::open(where.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    return errno == ELOOP ? path + " is not a regular file" : path + " cannot be read";
-  }
-  Fd closer(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return path + " is not a regular file";
-  if (static_cast<std::uint64_t>(st.st_size) > kLargestDocumentBytes)
-    return too_large_problem(path);
-  try {
-    std::string bytes;
-    if (!read_file(fd, bytes)) return path + " cannot be read";
-    if (!can_take_pages(bytes, tail)) return not_a_document_problem(path);
-  } catch (const std::bad_alloc&) {
-    return too_big_to_read_problem(path);
-  }
-  return {};
-}
-
 namespace {
 
 // The document at the path before the job is added: its bytes and status, when
@@ -306,8 +281,7 @@ int replace_document(int dir_fd, const std::string& dir, const std::string& base
 }  // namespace
 
 int append_to_document(const std::string& path, std::string_view job, int note_fd,
-                       const std::optional<DocumentStamp>& known, const DocumentTail* tail,
-                       DocumentTail* after) {
+                       const DocumentTail* tail, DocumentTail* after) {
   const FileSizeGuard file_size_guard;
   const DocumentFile where = document_file(path);
   if (!where.problem.empty()) return EACCES;
@@ -321,18 +295,32 @@ int append_to_document(const std::string& path, std::string_view job, int note_f
 
   OldDocument old;
   if (const int error = read_old_document(dir_fd.get(), base, old); error != 0) return error;
+  // A document that is not the one the tail was found in must be read first.
+  if (old.exists && (tail == nullptr || tail->stamp != stamp_of(old.st))) return ESTALE;
   std::string joined;
   try {
-    const bool unchanged = known == stamp_of(old.st);
-    joined = old.exists
-                 ? with_pages_added(old.bytes, job, unchanged, unchanged ? tail : nullptr, after)
-                 : first_document(job, after);
+    joined =
+        old.exists ? with_pages_added(old.bytes, job, *tail, after) : first_document(job, after);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   } catch (...) {
     return EINVAL;
   }
-  return replace_document(dir_fd.get(), dir, base, joined, old);
+  if (const int error = replace_document(dir_fd.get(), dir, base, joined, old); error != 0)
+    return error;
+  // The new document's stamp, taken while the lock still keeps others out.
+  struct stat st {};
+  if (after != nullptr) {
+    if (::fstatat(dir_fd.get(), base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      after->stamp = stamp_of(st);
+    else
+      *after = {};
+  }
+  return 0;
+}
+
+bool read_document_bytes(int fd, std::string& out) {
+  return read_file(fd, out);
 }
 
 }  // namespace ira::platform::printers::pdf

@@ -1,147 +1,144 @@
 // A job's pages added to a document as an incremental update, using the fonts and
-// resources the document already holds where the job's are the same.
+// resources the document already holds where the job's are the same. The job is
+// a PDF surface's own output, read from its bytes; the document is known only by
+// its tail, which a reading or the last update found.
 #include "platform/printers/pdf/pdf_update.h"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-
-#include <charconv>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
-#include <memory>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/printers/pdf/object_frames.h"
+#include "platform/printers/pdf/pdf_lexis.h"
+#include "platform/printers/pdf/pdf_objects.h"
 
 namespace ira::platform::printers::pdf {
 
 namespace {
 
-// How many objects of their own a form takes in before it gives up: a font of
-// this printer and its descriptor, file and map are a handful.
-constexpr std::size_t kCompareBudget = 64;
+using Og = std::pair<int, int>;
+
+// How many objects a form takes in before it gives up: a font of this printer and
+// its descriptor, file and map are a handful.
+constexpr std::size_t kFormObjects = 64;
 // The largest form kept: this printer's font is some 10 kB.
 constexpr std::size_t kLargestForm = 1 << 20;
-// How many objects of the last page a tail keeps for later pages to share.
-constexpr std::size_t kLargestShared = 16;
 // The largest object number and generation a document may hold.
 constexpr long long kLargestObjectNumber = 8'388'607;
 constexpr long long kLargestGeneration = 65'535;
-// How deep the old page tree is followed down to its last page.
-constexpr int kTreeDepth = 32;
 
-std::string reference(QPDFObjGen og) {
-  return std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " R";
+bool in_range(long long n, long long largest) {
+  return n >= 0 && n <= largest;
 }
 
-// The form of an object and of everything it refers to: the same for two
-// objects, of two documents or of one, exactly when they are the same to the
+std::string reference(Og og) {
+  return std::to_string(og.first) + " " + std::to_string(og.second) + " R";
+}
+
+Og og_of(const PdfValue& reference) {
+  return {reference.id, reference.generation};
+}
+
+// The form of an object and of everything it refers to among `objects`: the same
+// for two objects, of two files or of one, exactly when they are the same to the
 // byte (the same kinds, keys, values and raw stream data), each reference written
 // as the order in which its object was first met, so that objects numbered
-// differently compare. A stream's /Length is left to its data, since a length
+// differently compare, and a dictionary's keys in order, so that their order as
+// written does not count. A stream's /Length is left to its data, since a length
 // written in place and one written as an object of its own are alike. Empty for
-// an object that is not one of its own, that refers to more than kCompareBudget
-// objects or whose form is larger than kLargestForm.
+// an object that cannot be read, that refers to more than kFormObjects objects or
+// whose form is larger than kLargestForm.
 class Form {
  public:
-  std::string operator()(QPDFObjectHandle h) {
+  explicit Form(const PdfObjects& objects) : objects_(objects) {}
+
+  std::string operator()(const PdfValue& start) {
     order_.clear();
     met_.clear();
     out_.clear();
-    if (!h.isIndirect()) return {};
-    number(h);
+    if (!start.is_reference()) return {};
+    number(og_of(start));
     for (std::size_t i = 0; i < met_.size(); ++i) {
-      if (met_.size() > kCompareBudget || out_.size() > kLargestForm) return {};
+      const PdfObject* object = objects_.object(met_[i].first, met_[i].second);
+      if (object == nullptr || met_.size() > kFormObjects || out_.size() > kLargestForm) return {};
       out_ += "#" + std::to_string(i) + " ";
-      body(met_[i]);
+      value(object->value, object->stream ? "/Length" : "");
+      if (object->stream) {
+        out_ += " stream " + std::to_string(object->stream->size()) + ":";
+        out_ += *object->stream;
+      }
       out_ += "\n";
     }
     return out_.size() > kLargestForm ? std::string() : std::move(out_);
   }
 
  private:
-  std::size_t number(QPDFObjectHandle h) {
-    const auto [at, added] = order_.emplace(h.getObjGen(), met_.size());
-    if (added) met_.push_back(h);
+  std::size_t number(Og og) {
+    const auto [at, added] = order_.emplace(og, met_.size());
+    if (added) met_.push_back(og);
     return at->second;
   }
 
-  void value(QPDFObjectHandle h) {
-    if (h.isIndirect()) {
-      out_ += "@" + std::to_string(number(h));
-    } else {
-      body(h);
-    }
-  }
-
-  void body(QPDFObjectHandle h) {
-    if (h.isStream()) {
-      dictionary(h.getDict(), "/Length");
-      const std::shared_ptr<Buffer> data = h.getRawStreamData();
-      out_ += " stream " + std::to_string(data->getSize()) + ":";
-      out_.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    } else if (h.isArray()) {
-      out_ += "[";
-      for (QPDFObjectHandle item : h.getArrayAsVector()) {
-        value(item);
-        out_ += " ";
+  void value(const PdfValue& v, std::string_view skipped = "") {
+    switch (v.kind) {
+      case PdfValue::Kind::kReference:
+        out_ += "@" + std::to_string(number(og_of(v)));
+        break;
+      case PdfValue::Kind::kArray:
+        out_ += "[";
+        for (const PdfValue& item : v.items) {
+          value(item);
+          out_ += " ";
+        }
+        out_ += "]";
+        break;
+      case PdfValue::Kind::kDictionary: {
+        std::vector<std::size_t> keys;
+        for (std::size_t i = 0; i + 1 < v.items.size(); i += 2)
+          if (v.items[i].text != skipped) keys.push_back(i);
+        std::stable_sort(keys.begin(), keys.end(), [&v](std::size_t a, std::size_t b) {
+          return v.items[a].text < v.items[b].text;
+        });
+        out_ += "<<";
+        for (const std::size_t i : keys) {
+          out_ += v.items[i].text;
+          out_ += " ";
+          value(v.items[i + 1]);
+          out_ += " ";
+        }
+        out_ += ">>";
+        break;
       }
-      out_ += "]";
-    } else if (h.isDictionary()) {
-      dictionary(h, "");
-    } else {
-      out_ += h.unparse();
+      default:
+        out_ += v.text;
     }
   }
 
-  void dictionary(QPDFObjectHandle h, const std::string& skipped) {
-    out_ += "<<";
-    for (const std::string& key : h.getKeys()) {
-      if (key == skipped) continue;
-      out_ += QPDFObjectHandle::newName(key).unparse() + " ";
-      value(h.getKey(key));
-      out_ += " ";
-    }
-    out_ += ">>";
-  }
-
-  std::map<QPDFObjGen, std::size_t> order_;
-  std::vector<QPDFObjectHandle> met_;  // in the order they were met
+  const PdfObjects& objects_;
+  std::map<Og, std::size_t> order_;
+  std::vector<Og> met_;  // in the order they were met
   std::string out_;
 };
 
-// The last page of the page tree at `node`, or null.
-QPDFObjectHandle last_page(QPDFObjectHandle node) {
-  for (int depth = 0; depth < kTreeDepth && node.isDictionary(); ++depth) {
-    if (!node.getKey("/Type").isNameAndEquals("/Pages")) return node;
-    QPDFObjectHandle kids = node.getKey("/Kids");
-    if (!kids.isArray() || kids.getArrayNItems() == 0) break;
-    node = kids.getArrayItem(kids.getArrayNItems() - 1);
-  }
-  return QPDFObjectHandle::newNull();
-}
-
-// The resource dictionary of a page and the fonts in it, where they are objects of
-// their own: what a new page may share.
-std::vector<QPDFObjectHandle> resources_of(QPDFObjectHandle page) {
-  std::vector<QPDFObjectHandle> found;
-  if (!page.isDictionary()) return found;
-  QPDFObjectHandle resources = page.getKey("/Resources");
-  if (resources.isIndirect() && resources.isDictionary()) found.push_back(resources);
-  if (!resources.isDictionary()) return found;
-  QPDFObjectHandle fonts = resources.getKey("/Font");
-  if (!fonts.isDictionary()) return found;
-  for (const std::string& key : fonts.getKeys()) {
-    QPDFObjectHandle font = fonts.getKey(key);
-    if (font.isIndirect() && font.isDictionary()) found.push_back(font);
-  }
+// The objects a page uses that a new page may share: its resource dictionary and
+// the fonts in it, where they are objects of their own.
+std::vector<PdfValue> resources_of(const PdfObjects& objects, const PdfValue& page) {
+  std::vector<PdfValue> found;
+  const PdfValue* resources = page.find("/Resources");
+  if (resources == nullptr) return found;
+  if (resources->is_reference()) found.push_back(*resources);
+  const PdfValue* dictionary = objects.resolved(*resources);
+  const PdfValue* fonts = dictionary != nullptr ? dictionary->find("/Font") : nullptr;
+  if (fonts != nullptr) fonts = objects.resolved(*fonts);
+  if (fonts == nullptr || fonts->kind != PdfValue::Kind::kDictionary) return found;
+  for (std::size_t i = 1; i < fonts->items.size(); i += 2)
+    if (fonts->items[i].is_reference()) found.push_back(fonts->items[i]);
   return found;
 }
 
@@ -149,162 +146,135 @@ std::vector<QPDFObjectHandle> resources_of(QPDFObjectHandle page) {
 // objects, or one the document or the job already has.
 class Placement {
  public:
-  Placement(QPDF& job, int first) : job_(job), first_(first) {}
+  Placement(const PdfObjects& job, int first) : job_(job), first_(first), form_(job) {}
 
   // The job's object `og` is the document's object `old`.
-  void in_document(QPDFObjGen og, QPDFObjGen old) { target_[og] = old; }
+  void in_document(Og og, Og old) { target_[og] = old; }
 
   // Shares `h` (a resource dictionary or font of a job's page) with the first of
   // the document's `candidates` or of the job's own written ones that is the same;
   // true when it found one. Otherwise `h` becomes a candidate for later pages.
-  bool share(QPDFObjectHandle h, const std::vector<DocumentTail::Shared>& candidates) {
-    if (!h.isIndirect() || target_.count(h.getObjGen()) || alias_.count(h.getObjGen())) return true;
+  bool share(const PdfValue& h, const std::vector<DocumentTail::Shared>& candidates) {
+    if (!h.is_reference()) return false;
+    const Og og = og_of(h);
+    if (target_.count(og) || alias_.count(og)) return true;
     const std::string& form = form_of(h);
     if (form.empty()) return false;
     for (const DocumentTail::Shared& old : candidates) {
       if (old.form == form) {
-        target_[h.getObjGen()] = QPDFObjGen(old.id, old.generation);
+        target_[og] = {old.id, old.generation};
         return true;
       }
     }
-    for (const QPDFObjGen own : own_) {
-      if (own == h.getObjGen() || forms_.at(own) == form) {
-        if (own != h.getObjGen()) alias_[h.getObjGen()] = own;
+    for (const Og& own : own_) {
+      if (own == og || forms_.at(own) == form) {
+        if (own != og) alias_[og] = own;
         return true;
       }
     }
-    own_.push_back(h.getObjGen());
+    own_.push_back(og);
     return false;
   }
 
-  // What `page` uses that a later page may share, where it is in the document now.
-  std::vector<DocumentTail::Shared> shared_of(QPDFObjectHandle page) {
-    std::vector<DocumentTail::Shared> shared;
-    for (const QPDFObjectHandle& h : resources_of(page)) {
-      QPDFObjGen og = h.getObjGen();
-      if (const auto a = alias_.find(og); a != alias_.end()) og = a->second;
-      const auto placed = target_.find(og);
-      const std::string& form = form_of(h);
-      if (placed == target_.end() || form.empty() || shared.size() == kLargestShared) continue;
-      shared.push_back({placed->second.getObj(), placed->second.getGen(), form});
-    }
-    return shared;
-  }
-
   // Shares the page's resource dictionary, or else the fonts in it, as above.
-  void share_resources(QPDFObjectHandle page, const std::vector<DocumentTail::Shared>& candidates) {
-    QPDFObjectHandle resources = page.getKey("/Resources");
-    if (share(resources, candidates) || !resources.isDictionary()) return;
-    QPDFObjectHandle fonts = resources.getKey("/Font");
-    if (!fonts.isDictionary()) return;
-    for (const std::string& key : fonts.getKeys()) share(fonts.getKey(key), candidates);
+  void share_resources(const PdfValue& page, const std::vector<DocumentTail::Shared>& candidates) {
+    const PdfValue* resources = page.find("/Resources");
+    if (resources == nullptr || share(*resources, candidates)) return;
+    const PdfValue* dictionary = job_.resolved(*resources);
+    const PdfValue* fonts = dictionary != nullptr ? dictionary->find("/Font") : nullptr;
+    if (fonts != nullptr) fonts = job_.resolved(*fonts);
+    if (fonts == nullptr || fonts->kind != PdfValue::Kind::kDictionary) return;
+    for (std::size_t i = 1; i < fonts->items.size(); i += 2) share(fonts->items[i], candidates);
   }
 
-  // Numbers every object `h` refers to that the document does not have yet.
-  void collect(QPDFObjectHandle h) {
-    if (h.isIndirect()) {
-      QPDFObjGen og = h.getObjGen();
-      if (const auto a = alias_.find(og); a != alias_.end()) {
-        og = a->second;
-        h = job_.getObjectByObjGen(og);
-      }
+  // Numbers every object `v` refers to that the document does not have yet;
+  // throws when one cannot be read.
+  void collect(const PdfValue& v) {
+    if (v.is_reference()) {
+      Og og = og_of(v);
+      if (const auto a = alias_.find(og); a != alias_.end()) og = a->second;
       if (target_.count(og)) return;
-      target_[og] = QPDFObjGen(first_ + static_cast<int>(written_.size()), 0);
-      written_.push_back(h);
-    }
-    if (h.isStream()) {
-      QPDFObjectHandle dict = h.getDict();
-      for (const std::string& key : dict.getKeys())
-        if (key != "/Length") collect(dict.getKey(key));
-    } else if (h.isArray()) {
-      for (QPDFObjectHandle item : h.getArrayAsVector()) collect(item);
-    } else if (h.isDictionary()) {
-      for (const std::string& key : h.getKeys()) collect(h.getKey(key));
-    }
-  }
-
-  const std::vector<QPDFObjectHandle>& written() const { return written_; }
-
-  // The object's value: references to where their objects are now.
-  void value(QPDFObjectHandle h, std::string& out, bool top = false) const {
-    if (!top && h.isIndirect()) {
-      out += reference(target_of(h.getObjGen()));
-    } else if (h.isArray()) {
-      out += "[";
-      for (QPDFObjectHandle item : h.getArrayAsVector()) {
-        value(item, out);
-        out += " ";
-      }
-      out += "]";
-    } else if (h.isDictionary()) {
-      dictionary(h, out, {});
+      const PdfObject* object = job_.object(og.first, og.second);
+      if (object == nullptr) throw std::runtime_error("a job's object cannot be read");
+      target_[og] = {first_ + static_cast<int>(written_.size()), 0};
+      written_.push_back(object);
+      collect(object->value);
     } else {
-      out += h.unparseResolved();
+      for (const PdfValue& item : v.items) collect(item);
     }
   }
 
-  // A written object whole, stream data included, its /Length in place.
-  void object(QPDFObjectHandle h, std::string& out) const {
-    out += std::to_string(target_of(h.getObjGen()).getObj()) + " 0 obj\n";
-    if (h.isStream()) {
-      const std::shared_ptr<Buffer> data = h.getRawStreamData();
-      dictionary(h.getDict(), out, std::to_string(data->getSize()));
+  const std::vector<const PdfObject*>& written() const { return written_; }
+
+  // `v` with its references to where their objects are now.
+  void value(const PdfValue& v, std::string& out) const {
+    write_value(v, out,
+                [this](const PdfValue& r, std::string& o) { o += reference(target_of(og_of(r))); });
+  }
+
+  // The written object `i` whole, stream data included, its /Length in place.
+  void object(std::size_t i, std::string& out) const {
+    const PdfObject& object = *written_[i];
+    out += std::to_string(first_ + static_cast<int>(i)) + " 0 obj\n";
+    if (object.stream) {
+      PdfValue dictionary = object.value;
+      const std::string length = std::to_string(object.stream->size());
+      for (std::size_t k = 0; k + 1 < dictionary.items.size(); k += 2) {
+        if (dictionary.items[k].text == "/Length") {
+          dictionary.items[k + 1] = PdfValue{};
+          dictionary.items[k + 1].text = length;
+        }
+      }
+      value(dictionary, out);
       out += "\nstream\n";
-      out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      out += *object.stream;
       out += "\nendstream";
     } else {
-      value(h, out, true);
+      value(object.value, out);
     }
     out += "\nendobj\n";
   }
 
+  // What `page` uses that a later page may share, where it is in the document now.
+  std::vector<DocumentTail::Shared> shared_of(const PdfValue& page) {
+    std::vector<DocumentTail::Shared> shared;
+    for (const PdfValue& h : resources_of(job_, page)) {
+      Og og = og_of(h);
+      if (const auto a = alias_.find(og); a != alias_.end()) og = a->second;
+      const auto placed = target_.find(og);
+      const std::string& form = form_of(h);
+      if (placed == target_.end() || form.empty() || shared.size() == kLargestShared) continue;
+      shared.push_back({placed->second.first, placed->second.second, form});
+    }
+    return shared;
+  }
+
  private:
-  QPDFObjGen target_of(QPDFObjGen og) const {
+  Og target_of(Og og) const {
     if (const auto a = alias_.find(og); a != alias_.end()) og = a->second;
     return target_.at(og);
   }
 
-  // A dictionary, `length` (when not empty) in place of its /Length.
-  void dictionary(QPDFObjectHandle h, std::string& out, const std::string& length) const {
-    out += "<<";
-    for (const std::string& key : h.getKeys()) {
-      out += QPDFObjectHandle::newName(key).unparse() + " ";
-      if (key == "/Length" && !length.empty())
-        out += length;
-      else
-        value(h.getKey(key), out);
-      out += " ";
-    }
-    out += ">>";
-  }
-
-  QPDF& job_;
-  int first_;
   // The form of the job's object `h`, made once.
-  const std::string& form_of(QPDFObjectHandle h) {
-    auto found = forms_.find(h.getObjGen());
-    if (found == forms_.end()) found = forms_.emplace(h.getObjGen(), form_(h)).first;
+  const std::string& form_of(const PdfValue& h) {
+    auto found = forms_.find(og_of(h));
+    if (found == forms_.end()) found = forms_.emplace(og_of(h), form_(h)).first;
     return found->second;
   }
 
+  const PdfObjects& job_;
+  int first_;
   Form form_;
-  std::map<QPDFObjGen, std::string> forms_;
-  std::map<QPDFObjGen, QPDFObjGen> target_;  // where a job object is in the document
-  std::map<QPDFObjGen, QPDFObjGen> alias_;   // a job object the same as an earlier one
-  std::vector<QPDFObjGen> own_;              // the job's shareable objects written anew
-  std::vector<QPDFObjectHandle> written_;    // in the order of their new numbers
+  std::map<Og, std::string> forms_;
+  std::map<Og, Og> target_;                // where a job object is in the document
+  std::map<Og, Og> alias_;                 // a job object the same as an earlier one
+  std::vector<Og> own_;                    // the job's shareable objects written anew
+  std::vector<const PdfObject*> written_;  // in the order of their new numbers
 };
 
-// Where the last cross-reference section of the document starts, from its end.
-long long last_xref_offset(std::string_view document) {
-  const std::size_t at = document.rfind("startxref");
-  if (at == std::string_view::npos) throw std::runtime_error("no startxref");
-  return std::stoll(std::string(document.substr(at + 9, 32)));
-}
-
 // A document of version `version` with an empty page tree: what the first job's
-// pages are added to.
-std::string empty_document(const std::string& version) {
+// pages are added to, and its tail.
+std::string empty_document(const std::string& version, DocumentTail& tail) {
   std::string document = "%PDF-" + version + "\n%\xB5\xED\xAE\xFB\n";
   std::vector<std::size_t> offsets;
   for (const char* object : {"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
@@ -321,77 +291,56 @@ std::string empty_document(const std::string& version) {
   }
   document +=
       "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  tail = {};
+  tail.size = 3;
+  tail.root = "1 0 R";
+  tail.xref = static_cast<long long>(xref);
+  tail.tree_id = 2;
+  tail.tree_entries = "/Type /Pages ";
   return document;
 }
 
-// The objects the document's cross-reference sections place in its file.
-std::vector<PlacedObject> placed_objects(QPDF& document) {
-  std::vector<PlacedObject> placed;
-  for (const auto& [og, entry] : document.getXRefTable())
-    if (entry.getType() == 1) placed.push_back({og.getObj(), og.getGen(), entry.getOffset()});
-  return placed;
+// The pages of a job, its first (the glyph page) left out, their values, and its
+// page tree's root.
+struct JobPages {
+  PdfValue tree;
+  std::vector<PdfValue> pages;
+  std::vector<const PdfValue*> values;
+};
+
+// The job's pages; throws when its page tree cannot be read.
+JobPages pages_of(const PdfObjects& job, const PdfValue& trailer) {
+  const PdfValue* root_ref = trailer.find("/Root");
+  const PdfValue* root = root_ref != nullptr ? job.resolved(*root_ref) : nullptr;
+  const PdfValue* tree = root != nullptr ? root->find("/Pages") : nullptr;
+  const PdfValue* tree_value = tree != nullptr ? job.resolved(*tree) : nullptr;
+  const PdfValue* kids = tree_value != nullptr ? tree_value->find("/Kids") : nullptr;
+  if (tree == nullptr || !tree->is_reference() || kids == nullptr ||
+      kids->kind != PdfValue::Kind::kArray)
+    throw std::runtime_error("the job has no page tree");
+  JobPages found{*tree, kids->items, {}};
+  if (!found.pages.empty()) found.pages.erase(found.pages.begin());
+  for (const PdfValue& page : found.pages) {
+    const PdfValue* value = job.resolved(page);
+    if (!page.is_reference() || value == nullptr) throw std::runtime_error("a job's page");
+    found.values.push_back(value);
+  }
+  return found;
 }
 
-// The document's page tree, which the pages are added to; throws when pages
-// cannot be added to it (encrypted, read only with warnings, no page tree, an
-// object out of its frame). `bytes` are the document's; with `framed` their
-// objects' frames are known good and not checked again.
-QPDFObjectHandle page_tree_of(QPDF& document, std::string_view bytes, bool framed) {
-  QPDFObjectHandle tree = document.getTrailer().getKey("/Root").getKey("/Pages");
-  if (!tree.isIndirect() || !tree.isDictionary() || !tree.getKey("/Kids").isArray() ||
-      !tree.getKey("/Count").isInteger() || !document.getTrailer().getKey("/Size").isInteger())
-    throw std::runtime_error("no page tree");
-  // Objects are parsed only as far as the pages need; every object's frame is
-  // checked from the bytes, so that a document a reader takes only with warnings,
-  // such as a stream whose /Length is wrong, is refused.
-  if (!framed && !objects_framed(bytes, placed_objects(document)))
-    throw std::runtime_error("an object out of its frame");
-  if (document.isEncrypted() || document.anyWarnings())
-    throw std::runtime_error("not a document to add pages to");
-  return tree;
-}
-
-// The tail of the document `bytes`, read with qpdf; throws as page_tree_of.
-DocumentTail read_tail(std::string_view bytes, bool framed) {
-  QPDF document;
-  document.setSuppressWarnings(true);
-  document.setAttemptRecovery(false);
-  document.processMemoryFile("document", bytes.data(), bytes.size());
-  QPDFObjectHandle tree = page_tree_of(document, bytes, framed);
-  QPDFObjectHandle trailer = document.getTrailer();
-  DocumentTail tail;
-  tail.size = trailer.getKey("/Size").getIntValue();
-  if (tail.size <= 0 || tail.size > kLargestObjectNumber) throw std::runtime_error("no /Size");
-  tail.root = trailer.getKey("/Root").unparse();
-  if (QPDFObjectHandle info = trailer.getKey("/Info"); !info.isNull()) tail.info = info.unparse();
-  if (trailer.hasKey("/ID")) tail.id = trailer.getKey("/ID").unparse();
-  tail.xref = last_xref_offset(bytes);
-  tail.tree_id = tree.getObjectID();
-  tail.tree_generation = tree.getGeneration();
-  for (const std::string& key : tree.getKeys()) {
-    if (key == "/Kids" || key == "/Count") continue;
-    tail.tree_entries +=
-        QPDFObjectHandle::newName(key).unparse() + " " + tree.getKey(key).unparse() + " ";
+// The update's cross-reference section: the page tree's root at `tree_offset`,
+// then the objects from `first` on at `offsets`.
+void add_xref_section(std::string& update, Og tree, long long tree_offset, int first,
+                      const std::vector<long long>& offsets) {
+  char entry[32];
+  update += "xref\n" + std::to_string(tree.first) + " 1\n";
+  std::snprintf(entry, sizeof entry, "%010lld %05d n \n", tree_offset, tree.second);
+  update += entry;
+  update += std::to_string(first) + " " + std::to_string(offsets.size()) + "\n";
+  for (const long long offset : offsets) {
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offset);
+    update += entry;
   }
-  for (QPDFObjectHandle kid : tree.getKey("/Kids").getArrayAsVector())
-    tail.kids += kid.unparse() + " ";
-  tail.count = tree.getKey("/Count").getIntValue();
-  // What the last page uses, which the job's pages may share; nothing when it
-  // cannot be read.
-  try {
-    Form form;
-    for (QPDFObjectHandle h : resources_of(last_page(tree))) {
-      std::string made = form(h);
-      if (!made.empty() && tail.shared.size() < kLargestShared)
-        tail.shared.push_back({h.getObjectID(), h.getGeneration(), std::move(made)});
-    }
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    tail.shared.clear();
-  }
-  if (document.anyWarnings()) throw std::runtime_error("not a document to add pages to");
-  return tail;
 }
 
 // A tail's fields as bytes: each "NAME LENGTH\n" then its bytes and "\n".
@@ -411,7 +360,7 @@ class FieldReader {
     if (bytes_.substr(0, name.size() + 1) != std::string(name) + " ") return std::nullopt;
     bytes_.remove_prefix(name.size() + 1);
     const std::size_t end = bytes_.find('\n');
-    const std::optional<long long> size = number(bytes_.substr(0, end));
+    const std::optional<long long> size = whole_number(bytes_.substr(0, end));
     if (end == std::string_view::npos || !size) return std::nullopt;
     bytes_.remove_prefix(end + 1);
     const auto length = static_cast<std::size_t>(*size);
@@ -423,17 +372,10 @@ class FieldReader {
 
   std::optional<long long> number_field(std::string_view name) {
     const std::optional<std::string_view> value = field(name);
-    return value ? number(*value) : std::nullopt;
+    return value ? whole_number(*value) : std::nullopt;
   }
 
   bool at_end() const { return bytes_.empty(); }
-
-  static std::optional<long long> number(std::string_view text) {
-    long long n = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (error != std::errc() || end != text.data() + text.size() || n < 0) return std::nullopt;
-    return n;
-  }
 
  private:
   std::string_view bytes_;
@@ -445,6 +387,11 @@ constexpr std::string_view kTailHeader = "ira60-tail 1\n";
 
 std::string tail_bytes(const DocumentTail& tail) {
   std::string out(kTailHeader);
+  put_field(out, "device", std::to_string(tail.stamp.device));
+  put_field(out, "inode", std::to_string(tail.stamp.inode));
+  put_field(out, "bytes", std::to_string(tail.stamp.size));
+  put_field(out, "mtime", std::to_string(tail.stamp.mtime_ns));
+  put_field(out, "ctime", std::to_string(tail.stamp.ctime_ns));
   put_field(out, "size", std::to_string(tail.size));
   put_field(out, "root", tail.root);
   put_field(out, "info", tail.info);
@@ -468,6 +415,14 @@ std::optional<DocumentTail> tail_from_bytes(std::string_view bytes) {
   if (!bytes.starts_with(kTailHeader)) return std::nullopt;
   FieldReader in(bytes.substr(kTailHeader.size()));
   DocumentTail tail;
+  const auto device = in.number_field("device");
+  const auto inode = in.number_field("inode");
+  const auto bytes_size = in.number_field("bytes");
+  const auto mtime = in.number_field("mtime");
+  const auto ctime = in.number_field("ctime");
+  if (!device || !inode || !bytes_size || !mtime || !ctime) return std::nullopt;
+  tail.stamp = {static_cast<std::uint64_t>(*device), static_cast<std::uint64_t>(*inode),
+                static_cast<std::uint64_t>(*bytes_size), *mtime, *ctime};
   const auto size = in.number_field("size");
   const auto root = in.field("root");
   const auto info = in.field("info");
@@ -483,17 +438,16 @@ std::optional<DocumentTail> tail_from_bytes(std::string_view bytes) {
       !count || !shared || *size > kLargestObjectNumber || *tree > kLargestObjectNumber ||
       *generation > kLargestGeneration || *shared > static_cast<long long>(kLargestShared))
     return std::nullopt;
-  tail = {*size,
-          std::string(*root),
-          std::string(*info),
-          std::string(*id),
-          *xref,
-          static_cast<int>(*tree),
-          static_cast<int>(*generation),
-          std::string(*entries),
-          std::string(*kids),
-          *count,
-          {}};
+  tail.size = *size;
+  tail.root = *root;
+  tail.info = *info;
+  tail.id = *id;
+  tail.xref = *xref;
+  tail.tree_id = static_cast<int>(*tree);
+  tail.tree_generation = static_cast<int>(*generation);
+  tail.tree_entries = *entries;
+  tail.kids = *kids;
+  tail.count = *count;
   for (long long i = 0; i < *shared; ++i) {
     const auto object = in.number_field("id");
     const auto object_generation = in.number_field("generation");
@@ -508,16 +462,14 @@ std::optional<DocumentTail> tail_from_bytes(std::string_view bytes) {
   return tail;
 }
 
-bool can_take_pages(std::string_view bytes, DocumentTail* tail) {
-  try {
-    DocumentTail found = read_tail(bytes, false);
-    if (tail != nullptr) *tail = std::move(found);
-    return true;
-  } catch (const std::bad_alloc&) {
-    throw;  // the reader's limit, not the document's fault
-  } catch (...) {
-    return false;
-  }
+std::string form_in(std::string_view bytes, const std::map<std::pair<int, int>, long long>& offsets,
+                    int id, int generation) {
+  const PdfObjects objects(bytes, offsets);
+  PdfValue start;
+  start.kind = PdfValue::Kind::kReference;
+  start.id = id;
+  start.generation = generation;
+  return Form(objects)(start);
 }
 
 std::string first_document(std::string_view job, DocumentTail* after) {
@@ -525,33 +477,30 @@ std::string first_document(std::string_view job, DocumentTail* after) {
   const std::string_view header = job.substr(0, job.find_first_of("\r\n"));
   const std::string version =
       header.starts_with("%PDF-") ? std::string(header.substr(5, 8)) : std::string("1.5");
-  return with_pages_added(empty_document(version), job, true, nullptr, after);
+  DocumentTail tail;
+  const std::string empty = empty_document(version, tail);
+  return with_pages_added(empty, job, tail, after);
 }
 
-std::string with_pages_added(const std::string& old, std::string_view job, bool framed,
-                             const DocumentTail* known, DocumentTail* after) {
-  QPDF pages;
-  pages.setSuppressWarnings(true);
-  pages.processMemoryFile("job", job.data(), job.size());
-
-  const DocumentTail tail = known != nullptr ? *known : read_tail(old, framed);
+std::string with_pages_added(const std::string& old, std::string_view job, const DocumentTail& tail,
+                             DocumentTail* after) {
+  PdfValue trailer;
+  const std::optional<PdfObjects> pages = PdfObjects::of_file(job, trailer);
+  if (!pages) throw std::runtime_error("the job cannot be read");
+  if (!in_range(tail.size, kLargestObjectNumber) || tail.size == 0)
+    throw std::runtime_error("no /Size");
   const int first = static_cast<int>(tail.size);
-  const QPDFObjGen tree(tail.tree_id, tail.tree_generation);
+  const Og tree(tail.tree_id, tail.tree_generation);
 
   // The job's pages but the glyph page, their page tree being the old one's root.
-  QPDFObjectHandle job_tree = pages.getTrailer().getKey("/Root").getKey("/Pages");
-  std::vector<QPDFObjectHandle> job_pages = job_tree.getKey("/Kids").getArrayAsVector();
-  if (!job_pages.empty()) job_pages.erase(job_pages.begin());
-  Placement placement(pages, first);
-  placement.in_document(job_tree.getObjGen(), tree);
-  for (QPDFObjectHandle page : job_pages) placement.share_resources(page, tail.shared);
-  for (QPDFObjectHandle page : job_pages) placement.collect(page);
+  const JobPages job_pages = pages_of(*pages, trailer);
+  Placement placement(*pages, first);
+  placement.in_document(og_of(job_pages.tree), tree);
+  for (const PdfValue* page : job_pages.values) placement.share_resources(*page, tail.shared);
+  for (const PdfValue& page : job_pages.pages) placement.collect(page);
   // A first document takes the job's information dictionary.
-  QPDFObjectHandle own_info;
-  if (tail.info.empty() && pages.getTrailer().hasKey("/Info")) {
-    own_info = pages.getTrailer().getKey("/Info");
-    placement.collect(own_info);
-  }
+  const PdfValue* own_info = tail.info.empty() ? trailer.find("/Info") : nullptr;
+  if (own_info != nullptr) placement.collect(*own_info);
 
   std::string update = old.ends_with('\n') ? "" : "\n";
   // Where the next byte of the update will be in the new document.
@@ -559,32 +508,27 @@ std::string with_pages_added(const std::string& old, std::string_view job, bool 
     return static_cast<long long>(old.size()) + static_cast<long long>(update.size());
   };
   std::vector<long long> offsets;
-  for (QPDFObjectHandle h : placement.written()) {
+  for (std::size_t i = 0; i < placement.written().size(); ++i) {
     offsets.push_back(offset_now());
-    placement.object(h, update);
+    placement.object(i, update);
   }
   // The page tree's root again, with the job's pages after the old ones.
   std::string kids = tail.kids;
-  for (QPDFObjectHandle kid : job_pages) placement.value(kid, kids), kids += " ";
-  const long long count = tail.count + static_cast<long long>(job_pages.size());
+  for (const PdfValue& kid : job_pages.pages) {
+    placement.value(kid, kids);
+    kids += " ";
+  }
+  const long long count = tail.count + static_cast<long long>(job_pages.pages.size());
   const long long tree_offset = offset_now();
-  update += std::to_string(tree.getObj()) + " " + std::to_string(tree.getGen()) + " obj\n<<" +
+  update += std::to_string(tree.first) + " " + std::to_string(tree.second) + " obj\n<<" +
             tail.tree_entries + "/Kids [" + kids + "] /Count " + std::to_string(count) +
             " >>\nendobj\n";
 
   const std::size_t written = placement.written().size();
   const long long xref_offset = offset_now();
-  char entry[32];
-  update += "xref\n" + std::to_string(tree.getObj()) + " 1\n";
-  std::snprintf(entry, sizeof entry, "%010lld %05d n \n", tree_offset, tree.getGen());
-  update += entry;
-  update += std::to_string(first) + " " + std::to_string(written) + "\n";
-  for (const long long offset : offsets) {
-    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offset);
-    update += entry;
-  }
+  add_xref_section(update, tree, tree_offset, first, offsets);
   std::string info = tail.info;
-  if (own_info.isInitialized()) placement.value(own_info, info);
+  if (own_info != nullptr) placement.value(*own_info, info);
   const long long size = first + static_cast<long long>(written);
   update += "trailer\n<< /Size " + std::to_string(size) + " /Root " + tail.root + " /Prev " +
             std::to_string(tail.xref);
@@ -599,7 +543,7 @@ std::string with_pages_added(const std::string& old, std::string_view job, bool 
     after->xref = xref_offset;
     after->kids = std::move(kids);
     after->count = count;
-    if (!job_pages.empty()) after->shared = placement.shared_of(job_pages.back());
+    if (!job_pages.values.empty()) after->shared = placement.shared_of(*job_pages.values.back());
   }
   return old + update;
 }

@@ -63,6 +63,14 @@ bool print_job(Printer& printer, std::string_view bytes) {
   return printer.end_job();
 }
 
+// The words of the document's lines, in order.
+std::vector<std::string> line_words(const std::string& path) {
+  std::vector<std::string> words;
+  for (const std::string& line : pdf_lines(path))
+    if (!line.empty() && line != "\f") words.push_back(line);
+  return words;
+}
+
 // The files in a directory.
 std::vector<std::string> entries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
@@ -244,6 +252,28 @@ TEST(PdfPrinter, PagesAreAddedAlikeWhoeverReadTheDocumentLast) {
   for (const Way& way : ways) EXPECT_EQ(read_file(way.path), unchecked) << way.name;
   EXPECT_EQ(pdf_fonts(ways[0].path).size(), 1u);
   const auto check = run_command("qpdf --check " + quote(ways[0].path) + " 2>&1");
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+}
+
+// What a reading found is of the document as it was: another printer's job added
+// since, the job reads the document again and keeps the other's page.
+TEST(PdfPrinter, AJobAfterAnotherPrintersReadsTheDocumentAgainAndKeepsItsPages) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "shared.pdf";
+  {
+    PdfPrinter first(path, kLetter);
+    ASSERT_TRUE(print_job(first, "first\f\r"));
+  }
+  PdfPrinter late(path, kLetter);
+  ASSERT_EQ(late.status(), 0x90) << late.not_ready_reason();
+  {
+    PdfPrinter other(path, kLetter);
+    ASSERT_TRUE(print_job(other, "other\f\r"));
+  }
+  ASSERT_TRUE(print_job(late, "late\f\r"));
+  EXPECT_EQ(line_words(path), (std::vector<std::string>{"first", "other", "late"}));
+  const auto check = run_command("qpdf --check " + quote(path) + " 2>&1");
   EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
@@ -485,15 +515,25 @@ INSTANTIATE_TEST_SUITE_P(Umask, PdfNewDocument,
 TEST(PdfPrinter, WhatIsNotADocumentItCanReadIsNeverOverwritten) {
   IRA60_REQUIRE_PDF_TOOLS();
   TempDir dir;
-  // A whole document cut short: no longer one that can be read.
+  // A whole document cut short: no longer one that can be read; and one encrypted
+  // (with a password to open it, and with none), which is never added to.
   std::string cut;
+  std::vector<std::string> encrypted;
   {
     const std::string whole = dir / "whole.pdf";
     PdfPrinter printer(whole, kLetter);
     ASSERT_TRUE(print_job(printer, "whole\f\r"));
     cut = read_file(whole).substr(0, read_file(whole).size() / 2);
+    for (const char* password : {"secret", ""}) {
+      const std::string sealed = dir / "sealed.pdf";
+      const auto made = run_command("qpdf --encrypt " + quote(password) + " owner 256 -- " +
+                                    quote(whole) + " " + quote(sealed) + " 2>&1");
+      ASSERT_EQ(made.exit_code, 0) << made.output;
+      encrypted.push_back(read_file(sealed));
+    }
   }
-  for (const std::string& content : {std::string("a text file\n"), cut}) {
+  for (const std::string& content :
+       {std::string("a text file\n"), cut, encrypted[0], encrypted[1]}) {
     const std::string path = dir / "not.pdf";
     ira::testing::write_file(path, content);
     PdfPrinter printer(path, kLetter);
@@ -823,6 +863,40 @@ TEST(PdfPrinter, AnObjectStreamNoPageNeedsIsNeverInflated) {
   EXPECT_TRUE(after.starts_with(planted)) << "the old bytes were changed";
   const std::vector<std::string> lines = pdf_lines(path);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "added"), lines.end());
+}
+
+// The job's child checks again, under the lock, that the document is the one the
+// reading found: one replaced while it waited for the lock is read again.
+TEST(PdfPrinter, ADocumentReplacedWhileTheJobWaitedForTheLockIsReadAgain) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  ira::testing::HangGuard guard(60);
+  TempDir dir;
+  const std::string path = dir / "raced.pdf";
+  const std::string other = dir / "other.pdf";
+  {
+    PdfPrinter first(path, kLetter);
+    ASSERT_TRUE(print_job(first, "first\f\r"));
+  }
+  std::filesystem::copy_file(path, other);
+  {
+    PdfPrinter elsewhere(other, kLetter);
+    ASSERT_TRUE(print_job(elsewhere, "other\f\r"));
+  }
+  PdfPrinter late(path, kLetter);
+  ASSERT_EQ(late.status(), 0x90) << late.not_ready_reason();
+  const std::string held = "another process holds the lock on " + dir.path().string();
+  {
+    LockHolder lock(dir.path());
+    late.begin_job();
+    late.write(bytes_of("late\f\r"));
+    JobEnd state = JobEnd::kWorking;
+    while (state == JobEnd::kWorking && late.not_ready_reason() != held)
+      state = late.end_job_within(std::chrono::milliseconds(20));
+    ASSERT_EQ(state, JobEnd::kWorking) << "the child did not wait for the lock";
+    std::filesystem::rename(other, path);
+  }
+  EXPECT_TRUE(late.end_job()) << late.not_ready_reason();
+  EXPECT_EQ(line_words(path), (std::vector<std::string>{"first", "other", "late"}));
 }
 
 // The document at `path` with the first stream's /Length 7 bytes too long, which

@@ -240,6 +240,37 @@ TEST_F(InstalledE2E, ModuleExportsOnlyItsEntryPoints) {
   EXPECT_FALSE(contains(symbols, "_Z"));
 }
 
+// The PDF printer's drawing carries its C++ runtime as the other modules do (but
+// where all use the system's); its reading shares the system's with qpdf. Each
+// shows only its C entry points.
+TEST_F(InstalledE2E, PdfModulesShowOnlyTheirEntryPointsAndOnlyTheReadingSharesTheRuntime) {
+#ifndef IRA60_HAVE_PDF
+  GTEST_SKIP() << "printing to PDF is not built";
+#else
+#ifdef IRA60_SYSTEM_LIBRARIES
+  const bool shared_runtime = true;
+#else
+  const bool shared_runtime = false;
+#endif
+  struct Case {
+    const char* file;
+    const char* entry_points;
+    bool system_runtime;
+  };
+  for (const Case& c :
+       {Case{"libira60_pdf_draw.so",
+             "ira60_interface_version\nira60_pdf_font_in_use\nira60_pdf_print_job\n",
+             shared_runtime},
+        Case{"libira60_pdf_read.so", "ira60_interface_version\nira60_pdf_document_problem\n",
+             true}}) {
+    const std::string path = installed(std::string(IRA60_MODULE_DIR) + "/" + c.file);
+    EXPECT_EQ(run("nm -D --defined-only --format=just-symbols " + quote(path)), c.entry_points)
+        << c.file;
+    EXPECT_EQ(contains(run("readelf -d " + quote(path)), "libstdc++"), c.system_runtime) << c.file;
+  }
+#endif
+}
+
 // The installed program against a private spooler whose queue prints to a listener.
 class InstalledSpoolerE2E : public InstalledE2E {
  protected:

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -62,6 +63,9 @@ const DrawModule& draw_module() {
   return module;
 }
 
+// The variable that keeps the TLS library from starting itself when it is loaded.
+constexpr const char* kNoTlsStart = "GNUTLS_NO_IMPLICIT_INIT";
+
 // The reading module's entry point, loaded in the child that reads a document.
 struct ReadModule {
   decltype(&ira60_pdf_document_problem) document_problem = nullptr;
@@ -70,8 +74,12 @@ struct ReadModule {
 
 const ReadModule& read_module() {
   static const ReadModule module = [] {
+    // A reading never decrypts, signs or hashes, so the TLS library qpdf links is
+    // left unstarted: its start-up at load is most of the reading's memory.
+    const bool set = ::getenv(kNoTlsStart) == nullptr && ::setenv(kNoTlsStart, "1", 0) == 0;
     const printers::LoadedModule loaded = printers::load_module(
         kPdfReadModuleFile, IRA60_PDF_READ_INTERFACE_VERSION, {"ira60_pdf_document_problem"});
+    if (set) ::unsetenv(kNoTlsStart);
     if (!loaded.loaded()) return ReadModule{nullptr, loaded.problem};
     return ReadModule{
         reinterpret_cast<decltype(&ira60_pdf_document_problem)>(loaded.entry_points[0]), {}};

@@ -26,7 +26,7 @@ __attribute__((visibility("default"))) int ira60_interface_version() {
 
 __attribute__((visibility("default"))) int ira60_pdf_print_job(
     const char* path, const std::uint8_t* job, std::size_t size, double width, double height,
-    const char* tail, std::size_t tail_size, int note_fd, int tail_fd) {
+    const char* tail, std::size_t tail_size, ira60_pdf_reader reader, int note_fd, int tail_fd) {
   using namespace ira::platform::printers::pdf;
   std::set_new_handler(module_out_of_memory);
   try {
@@ -39,7 +39,8 @@ __attribute__((visibility("default"))) int ira60_pdf_print_job(
     const std::optional<DocumentTail> known =
         tail_size > 0 ? tail_from_bytes({tail, tail_size}) : std::nullopt;
     DocumentTail after;
-    const int error = append_to_document(path, pages, note_fd, known ? &*known : nullptr, &after);
+    const int error =
+        append_to_document(path, pages, note_fd, known ? &*known : nullptr, reader, &after);
     if (error == 0 && after.size > 0) put_tail(tail_fd, after);
     return error;
   } catch (...) {

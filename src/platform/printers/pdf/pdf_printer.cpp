@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "platform/printers/pdf/document_path.h"
 #include "platform/printers/pdf/pdf_document.h"
 #include "platform/printers/pdf/pdf_draw_module.h"
+#include "platform/printers/pdf/pdf_module_support.h"
 #include "platform/printers/pdf/pdf_read_module.h"
 #include "platform/printers/pdf/pdf_tray.h"
 
@@ -153,59 +153,35 @@ std::string print_problem(const std::string& path, int error) {
     case ENOSYS:
       return "the system's random source gave no temporary name for " + path;
     case ESTALE:
-      return path + " kept changing while the report was being added to it";
+      return path + " changed while the report was being added to it";
     default:
       return path + " could not be written: " + std::strerror(error);
   }
 }
 
-// Reads the document at `path` for the job in this child, with the reading
-// module: its tail into `tail`; 0, or the errno of the failure, whose reason goes
-// to `note_fd`.
-int read_for_job(const std::string& path, std::string& tail, int note_fd) {
+// The reading module's entry point, loaded when first called: what the job's
+// child reads a document with when no reading found what the job needs of it.
+std::size_t read_in_this_child(const char* path, char* text, std::size_t size, int tail_fd) {
   const ReadModule& reader = read_module();
-  if (reader.document_problem == nullptr) {
-    say(note_fd, read_module_problem(reader));
-    return ENOENT;
-  }
-  const MemoryFile found;
-  const std::string problem = module_text([&](char* text, std::size_t size) {
-    return reader.document_problem(path.c_str(), text, size, found.fd());
-  });
-  if (!problem.empty()) {
-    say(note_fd, problem);
-    return EINVAL;
-  }
-  tail = found.contents();
-  return 0;
+  if (reader.document_problem == nullptr) return copy_out(read_module_problem(reader), text, size);
+  return reader.document_problem(path, text, size, tail_fd);
 }
 
-// How often a job's child reads a document that changes under it before it
-// gives up.
-constexpr int kReadAttempts = 3;
-
 // Draws the job and adds its pages to the document, from `tail`, what a reading
-// or the last job found of it (read here first when there is none, or when it is
-// not of the document there now); 0 or the errno of the failure, whose reason goes
-// to `note_fd` as its last line. The new document's tail goes to `tail_fd`.
+// or the last job found of it (read in this child, under the directory's lock,
+// when there is none or it is not of the document there now); 0 or the errno of
+// the failure, whose reason goes to `note_fd` as its last line. The new
+// document's tail goes to `tail_fd`.
 int print_pages(const std::string& path, const std::vector<std::uint8_t>& job, const Paper& paper,
-                std::string tail, int note_fd, int tail_fd) {
+                const std::string& tail, int note_fd, int tail_fd) {
   const DrawModule& module = draw_module();
   if (module.print_job == nullptr) {
     say(note_fd, draw_module_problem(module));
     return ENOENT;
   }
-  int error = ESTALE;
-  for (int attempt = 0; attempt < kReadAttempts && error == ESTALE; ++attempt) {
-    struct stat st {};
-    if (tail.empty() && ::stat(document_file(path).file.c_str(), &st) == 0) {
-      if (const int read_error = read_for_job(path, tail, note_fd); read_error != 0)
-        return read_error;
-    }
-    error = module.print_job(path.c_str(), job.data(), job.size(), paper.width, paper.height,
-                             tail.data(), tail.size(), note_fd, tail_fd);
-    tail.clear();
-  }
+  const int error =
+      module.print_job(path.c_str(), job.data(), job.size(), paper.width, paper.height, tail.data(),
+                       tail.size(), read_in_this_child, note_fd, tail_fd);
   if (error != 0) say(note_fd, print_problem(path, error));
   return error;
 }
@@ -236,29 +212,6 @@ std::optional<DocumentStamp> document_state(const std::string& file) {
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   return stamp_of(st);
 }
-
-}  // namespace
-
-MemoryFile::MemoryFile() : fd_(::memfd_create("ira60-pdf-tail", MFD_CLOEXEC)) {}
-
-MemoryFile::~MemoryFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::string MemoryFile::contents() const {
-  std::string out;
-  char buf[65536];
-  for (off_t at = 0; fd_ >= 0 && out.size() < kLargest;) {
-    const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-    at += n;
-  }
-  return out.size() < kLargest ? out : std::string();
-}
-
-namespace {
 
 // What `work` returns (a text), worked out in a child with the reading limits;
 // here when no child can be made. `what` names the work for its failure.

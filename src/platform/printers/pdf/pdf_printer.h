@@ -8,28 +8,11 @@
 #include "platform/platform.h"
 #include "platform/printers/job_buffer.h"
 #include "platform/printers/pdf/document_path.h"
+#include "platform/printers/pdf/memory_file.h"
 #include "platform/printers/pdf/paper.h"
 #include "platform/printers/pdf/pdf_child.h"
 
 namespace ira::platform::printers::pdf {
-
-// A file in memory a child writes what it found into, read once it ended.
-class MemoryFile {
- public:
-  MemoryFile();
-  ~MemoryFile();
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  // -1 when none could be made: then nothing is kept.
-  int fd() const { return fd_; }
-  // What was written into it; empty when it is larger than kLargest.
-  std::string contents() const;
-
-  static constexpr std::size_t kLargest = std::size_t{8} << 20;
-
- private:
-  int fd_;
-};
 
 // A line printer whose pages are a PDF document at a path, like an output tray:
 // when a job ends, its pages (from a new page) are added at the end of the

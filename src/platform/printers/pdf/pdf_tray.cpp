@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/printers/file/file_size_guard.h"
+#include "platform/printers/pdf/memory_file.h"
 #include "platform/printers/pdf/pdf_update.h"
 
 namespace ira::platform::printers::pdf {
@@ -278,10 +280,26 @@ int replace_document(int dir_fd, const std::string& dir, const std::string& base
   return error;
 }
 
+// Reads the document at `path` with `reader` into `tail`: 0, or EINVAL (its
+// reason said to `note_fd`) when pages cannot be added to it.
+int read_under_lock(const std::string& path, DocumentReader reader, int note_fd,
+                    std::optional<DocumentTail>& tail) {
+  const MemoryFile found;
+  char text[4096];
+  if (reader(path.c_str(), text, sizeof text, found.fd()) > 0) {
+    const std::string line = std::string(text) + "\n";
+    if (note_fd >= 0) static_cast<void>(write_all(note_fd, line.data(), line.size()));
+    return EINVAL;
+  }
+  // No tail came back (no memory file could be made): the job cannot be added.
+  tail = tail_from_bytes(found.contents());
+  return tail ? 0 : EIO;
+}
+
 }  // namespace
 
 int append_to_document(const std::string& path, std::string_view job, int note_fd,
-                       const DocumentTail* tail, DocumentTail* after) {
+                       const DocumentTail* tail, DocumentReader reader, DocumentTail* after) {
   const FileSizeGuard file_size_guard;
   const DocumentFile where = document_file(path);
   if (!where.problem.empty()) return EACCES;
@@ -295,8 +313,15 @@ int append_to_document(const std::string& path, std::string_view job, int note_f
 
   OldDocument old;
   if (const int error = read_old_document(dir_fd.get(), base, old); error != 0) return error;
-  // A document that is not the one the tail was found in must be read first.
-  if (old.exists && (tail == nullptr || tail->stamp != stamp_of(old.st))) return ESTALE;
+  // A document that is not the one the tail was found in is read now, while the
+  // lock keeps other printers from changing it again.
+  std::optional<DocumentTail> fresh;
+  if (old.exists && (tail == nullptr || tail->stamp != stamp_of(old.st))) {
+    if (reader == nullptr) return ESTALE;
+    if (const int error = read_under_lock(path, reader, note_fd, fresh); error != 0) return error;
+    if (fresh->stamp != stamp_of(old.st)) return ESTALE;
+    tail = &*fresh;
+  }
   std::string joined;
   try {
     joined =

@@ -24,12 +24,15 @@ inline constexpr std::chrono::seconds kLockWait{5};
 // the failure: EINVAL when what is at the path is not a document that can be read, ENOMEM when it
 // is too big to read, E2BIG when it is larger than kLargestDocumentBytes, EACCES for a link not
 // followed, EWOULDBLOCK when another process kept the lock, ENAMETOOLONG when no
-// free temporary name was found, ESTALE when there is a document that `tail`
-// (what a reading or the last update found of it) is not of, or no tail: it must
-// be read first; on failure the path is unchanged. The old document itself is
-// never parsed. The new document's tail goes to `after` when it is given.
+// free temporary name was found; on failure the path is unchanged. The pages are
+// added from `tail`, what a reading or the last update found of the document;
+// when there is a document that it is not of (or no tail), `reader` reads it
+// under the lock (EINVAL when it cannot take pages; ESTALE without a reader). The
+// new document's tail goes to `after` when it is given.
+using DocumentReader = std::size_t (*)(const char* path, char* text, std::size_t size, int tail_fd);
 int append_to_document(const std::string& path, std::string_view job, int note_fd = -1,
-                       const DocumentTail* tail = nullptr, DocumentTail* after = nullptr);
+                       const DocumentTail* tail = nullptr, DocumentReader reader = nullptr,
+                       DocumentTail* after = nullptr);
 
 // Reads all of `fd` into `out`; false with errno set when it cannot.
 bool read_document_bytes(int fd, std::string& out);

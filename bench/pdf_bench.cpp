@@ -354,6 +354,7 @@ void print_table(const std::vector<Entry>& entries) {
 struct Series {
   std::vector<double> ms;
   std::vector<long> rss_kb;
+  std::vector<double> peak_kb;  // for --print, each command's peak
   long before_kb = 0;
   bool ok() const { return static_cast<int>(ms.size()) == kJobs; }
 };
@@ -421,6 +422,7 @@ Series print_series(const std::string& ira60, const fs::path& pdf,
     const Run run = timed(argv);
     if (!run.ok) break;
     series.ms.push_back(run.ms);
+    series.peak_kb.push_back(static_cast<double>(run.peak_kb));
   }
   return series;
 }
@@ -493,6 +495,20 @@ std::vector<long long> print_instructions(const std::string& ira60, const fs::pa
 
 // The figures of one path's series: time and instructions of the reports shown,
 // and the 50th report's over the first's.
+// The peak memory of the --print series' 1st and 50th reports, against `peer`'s
+// (texttopdf's) peak, when it was measured.
+void print_peaks(const std::vector<Series>& runs, const std::optional<Spread>& peer) {
+  if (runs.empty() || runs[0].peak_kb.empty()) return;
+  for (const int k : {1, kJobs}) {
+    std::vector<double> v;
+    for (const Series& s : runs) v.push_back(s.peak_kb[static_cast<std::size_t>(k - 1)]);
+    const Spread peak = spread_of(v);
+    std::printf("report k = %d, peak memory: %s kB", k, shown(peak, "%.0f").c_str());
+    if (peer) std::printf("; %s", verdict(ratio_of(peak, *peer), 1.0, "texttopdf").c_str());
+    std::printf("\n");
+  }
+}
+
 void print_series(const char* path, const std::vector<Series>& runs,
                   const std::vector<long long>& instructions, const fs::path& pdf) {
   std::printf(
@@ -612,6 +628,10 @@ int main(int argc, char** argv) {
   print_series("ira60 --print", print_runs,
                valgrind ? print_instructions(ira60, dir) : std::vector<long long>{},
                dir / "print.pdf");
+  std::optional<Spread> texttopdf_peak;
+  for (const Entry& e : entries)
+    if (e.name == "texttopdf" && !e.kb.empty()) texttopdf_peak = spread_of(e.kb);
+  print_peaks(print_runs, texttopdf_peak);
   fs::remove_all(dir);
   return measured(entries[0]) && measured(entries[1]) ? 0 : 1;
 }

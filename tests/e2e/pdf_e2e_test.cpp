@@ -590,23 +590,38 @@ std::set<std::string> openers(const std::string& log, const std::string& library
   return pids;
 }
 
-// A print that reads the document (with qpdf) and draws the report (with cairo)
-// does each in a process of its own: no process maps both.
+// `pdf` rewritten by qpdf with its objects in object streams: a document of
+// another program, which only the reading module reads.
+void rewrite_with_object_streams(const std::string& pdf) {
+  const std::string other = pdf + ".other";
+  ASSERT_EQ(
+      run_command("qpdf --object-streams=generate " + quote(pdf) + " " + quote(other)).exit_code,
+      0);
+  std::filesystem::rename(other, pdf);
+}
+
+// A print draws the report (with cairo) in a process of its own; a document of
+// this printer's is read by its syntax alone, one of another program's (with
+// qpdf) in another process: no process maps both.
 TEST_F(PdfE2E, NoProcessOfAPrintLoadsBothCairoAndQpdf) {
   IRA60_REQUIRE_STRACE();
-  TempDir dir;
-  const std::string pdf = dir / "report.pdf";
-  ASSERT_EQ(print_to(pdf).exit_code, 0);
-  const std::string log = dir / "strace.log";
-  const auto print = print_to(
-      pdf, "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + quote(log) + " -e trace=openat");
-  ASSERT_EQ(print.exit_code, 0) << print.output;
-  const std::set<std::string> cairo = openers(log, "libcairo.so");
-  const std::set<std::string> qpdf = openers(log, "libqpdf.so");
-  EXPECT_FALSE(cairo.empty()) << read_text(log);
-  EXPECT_FALSE(qpdf.empty()) << read_text(log);
-  for (const std::string& pid : cairo) EXPECT_EQ(qpdf.count(pid), 0u) << pid << " loads both";
-  EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
+  for (const bool own : {true, false}) {
+    TempDir dir;
+    const std::string pdf = dir / "report.pdf";
+    ASSERT_EQ(print_to(pdf).exit_code, 0);
+    if (!own) rewrite_with_object_streams(pdf);
+    const std::string log = dir / "strace.log";
+    const auto print = print_to(
+        pdf, "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + quote(log) + " -e trace=openat");
+    const char* whose = own ? "this printer's document" : "another program's document";
+    ASSERT_EQ(print.exit_code, 0) << whose << print.output;
+    const std::set<std::string> cairo = openers(log, "libcairo.so");
+    const std::set<std::string> qpdf = openers(log, "libqpdf.so");
+    EXPECT_FALSE(cairo.empty()) << whose;
+    EXPECT_EQ(qpdf.empty(), own) << whose;
+    for (const std::string& pid : cairo) EXPECT_EQ(qpdf.count(pid), 0u) << pid << " loads both";
+    EXPECT_EQ(pdf_info(pdf, "Pages"), "2") << whose;
+  }
 }
 
 TEST_F(PdfE2E, ALockAnotherProcessKeepsIsNamedByPrintAndCheckPrinter) {
@@ -697,7 +712,7 @@ TEST_F(PdfE2E, TemporaryNamesAreNeverTheSameInTwoRuns) {
 }
 
 // Each module that does not load makes the printer not ready, named: the
-// drawing always, the reading where there is a document to read.
+// drawing always, the reading where there is a document only it reads.
 TEST_F(PdfE2E, ABrokenDrawingOrReadingModuleMakesCheckPrinterSayNotReady) {
   const std::filesystem::path build = std::filesystem::path(IRA60_BINARY).parent_path();
   struct Case {
@@ -718,6 +733,7 @@ TEST_F(PdfE2E, ABrokenDrawingOrReadingModuleMakesCheckPrinterSayNotReady) {
     const std::string pdf = dir / "report.pdf";
     if (c.document) {
       ASSERT_EQ(print_to(pdf).exit_code, 0);
+      rewrite_with_object_streams(pdf);
     }
     const auto check =
         run_command(quote(program) + " --check-printer --printer " + quote("pdf:" + pdf));

@@ -29,6 +29,7 @@ if(TARGET ira_platform_pdf)
   find_package(ZLIB REQUIRED)
   list(APPEND PLATFORM_TEST_SOURCES printers/pdf/pdf_printer_test.cpp
     printers/pdf/object_frames_test.cpp printers/pdf/pdf_update_test.cpp)
-  list(APPEND PLATFORM_TEST_LIBS ira_platform_pdf ira_platform_pdf_syntax ZLIB::ZLIB)
+  list(APPEND PLATFORM_TEST_LIBS ira_platform_pdf ira_platform_pdf_syntax ira_platform_pdf_read
+    ZLIB::ZLIB)
   list(APPEND PLATFORM_TEST_MODULES ira60_pdf ira60_pdf_draw ira60_pdf_read)
 endif()

@@ -2,6 +2,7 @@
 #include "platform/printers/pdf/pdf_objects.h"
 
 #include <cstdint>
+#include <set>
 #include <utility>
 
 #include "platform/printers/pdf/pdf_lexis.h"
@@ -182,8 +183,11 @@ std::optional<PdfObjects> PdfObjects::of_file(std::string_view bytes, PdfValue& 
   std::optional<long long> at = whole_number(pdf_word(bytes, skip_pdf_space(bytes, startxref + 9)));
   Offsets offsets;
   trailer = {};
-  for (int sections = 0; at && sections < kSections; ++sections) {
-    if (static_cast<unsigned long long>(*at) >= bytes.size()) return std::nullopt;
+  std::set<long long> seen;
+  for (int sections = 0; at; ++sections) {
+    if (sections == kSections || !seen.insert(*at).second ||
+        static_cast<unsigned long long>(*at) >= bytes.size())
+      return std::nullopt;
     PdfValue section_trailer;
     if (!read_section(bytes, static_cast<std::size_t>(*at), offsets, section_trailer))
       return std::nullopt;

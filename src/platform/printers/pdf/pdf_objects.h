@@ -40,7 +40,8 @@ class PdfObjects {
   PdfObjects(std::string_view bytes, Offsets offsets);
 
   // The objects of a file with classic cross-reference sections, as a PDF
-  // surface writes it, and its trailer; none when the sections cannot be read.
+  // surface and this printer write it, and its last trailer; none when the
+  // sections cannot be read (a section that is not one, a /Prev chain that loops).
   static std::optional<PdfObjects> of_file(std::string_view bytes, PdfValue& trailer);
 
   // The object `id` `generation`; null when it is not placed or not well formed.
@@ -50,6 +51,8 @@ class PdfObjects {
   }
   // The value `v`, or the value of the object it refers to.
   const PdfValue* resolved(const PdfValue& v) const;
+  // Where the objects are placed.
+  const Offsets& offsets() const { return offsets_; }
 
  private:
   std::string_view bytes_;

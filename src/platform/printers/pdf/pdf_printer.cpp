@@ -18,6 +18,7 @@
 #include "platform/pc_status.h"
 #include "platform/printers/module/module_loader.h"
 #include "platform/printers/pdf/document_path.h"
+#include "platform/printers/pdf/own_reading.h"
 #include "platform/printers/pdf/pdf_document.h"
 #include "platform/printers/pdf/pdf_draw_module.h"
 #include "platform/printers/pdf/pdf_module_support.h"
@@ -162,6 +163,13 @@ std::string print_problem(const std::string& path, int error) {
 // The reading module's entry point, loaded when first called: what the job's
 // child reads a document with when no reading found what the job needs of it.
 std::size_t read_in_this_child(const char* path, char* text, std::size_t size, int tail_fd) {
+  DocumentTail tail;
+  std::string problem;
+  // A document as this printer writes it is read by its syntax alone.
+  if (own_document_problem(path, tail, problem)) {
+    if (problem.empty()) put_tail(tail_fd, tail);
+    return copy_out(problem, text, size);
+  }
   const ReadModule& reader = read_module();
   if (reader.document_problem == nullptr) return copy_out(read_module_problem(reader), text, size);
   return reader.document_problem(path, text, size, tail_fd);
@@ -290,10 +298,8 @@ std::string PdfPrinter::readiness() {
   const MemoryFile tail;
   std::string problem = in_child(
       [this, &tail] {
-        const ReadModule& module = read_module();
-        if (module.document_problem == nullptr) return read_module_problem(module);
-        return module_text([this, &module, &tail](char* text, std::size_t size) {
-          return module.document_problem(path_.c_str(), text, size, tail.fd());
+        return module_text([this, &tail](char* text, std::size_t size) {
+          return read_in_this_child(path_.c_str(), text, size, tail.fd());
         });
       },
       "reading " + path_, {});

@@ -1,5 +1,7 @@
 // The PDF printer through the printer interface, read back with the real PDF tools.
 #include "platform/printers/pdf/pdf_printer.h"
+#include "platform/printers/pdf/own_reading.h"
+#include "platform/printers/pdf/pdf_reading.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,6 +63,26 @@ bool print_job(Printer& printer, std::string_view bytes) {
   EXPECT_EQ(written.written, bytes.size());
   EXPECT_EQ(written.status, PrinterWrite::Status::kOk);
   return printer.end_job();
+}
+
+// A document of this printer's is read by its syntax alone; what that finds is
+// what the reading module finds of it, so a job adds its pages the same way
+// whichever read it.
+TEST(PdfPrinter, BothReadingsFindTheSameOfADocument) {
+  IRA60_REQUIRE_PDF_TOOLS();
+  TempDir dir;
+  const std::string path = dir / "both.pdf";
+  {
+    PdfPrinter printer(path, kLetter);
+    for (const char* job : {"one\f\r", "two\f\rthree\f\r"}) ASSERT_TRUE(print_job(printer, job));
+  }
+  const std::string bytes = read_file(path);
+  ira::platform::printers::pdf::DocumentTail own;
+  ira::platform::printers::pdf::DocumentTail read;
+  ASSERT_TRUE(ira::platform::printers::pdf::read_own_tail(bytes, own));
+  ASSERT_TRUE(ira::platform::printers::pdf::can_take_pages(bytes, &read));
+  EXPECT_EQ(own.shared.size(), 2u);  // the resource dictionary and the font
+  EXPECT_EQ(own, read);
 }
 
 // The words of the document's lines, in order.

@@ -27,9 +27,10 @@
 // program for each report: 50 reports appended to one document, again and again
 // (at least 10 series each, interleaved), with the time of the 1st, 10th and 50th
 // report, and the instructions of each counted by callgrind in one more series
-// (those do not vary from run to run): for P what the process that draws and adds
-// the report does in the drawing module's entry point, for --print the whole
-// command, every process of it. The target: the 50th report costs at most
+// (those do not vary from run to run): for P what the processes of the report do
+// in the modules' entry points (drawing, adding and any reading), for --print the
+// whole command, every process of it; and the peak memory of --print's 1st and
+// 50th report against texttopdf's. The target: the 50th report costs at most
 // 1.2 x the first.
 //
 //   pdf_bench IRA60_BINARY [RUNS]

@@ -678,7 +678,10 @@ int opened_to_read(const std::string& log, const std::string& name) {
   return count;
 }
 
-TEST_F(PdfE2E, CheckPrinterReadsAnExistingDocumentOnce) {
+// --check-printer reads an existing document once; --print reads it once too, and
+// opens it once more under the directory's lock only to copy its bytes into the
+// new document, never to read it again.
+TEST_F(PdfE2E, CheckPrinterAndPrintReadAnExistingDocumentOnce) {
   IRA60_REQUIRE_STRACE();
   TempDir dir;
   const std::string pdf = dir / "report.pdf";
@@ -688,6 +691,10 @@ TEST_F(PdfE2E, CheckPrinterReadsAnExistingDocumentOnce) {
                                  quote("pdf:" + pdf) + " 2>&1");
   EXPECT_EQ(check.exit_code, 0) << check.output;
   EXPECT_EQ(opened_to_read(log, "report.pdf"), 1) << read_text(log);
+  const auto print = print_to(
+      pdf, "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + quote(log) + " -e trace=openat");
+  EXPECT_EQ(print.exit_code, 0) << print.output;
+  EXPECT_EQ(opened_to_read(log, "report.pdf"), 2) << read_text(log);
 }
 
 TEST_F(PdfE2E, TemporaryNamesAreNeverTheSameInTwoRuns) {

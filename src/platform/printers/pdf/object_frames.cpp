@@ -93,30 +93,8 @@ class Reader {
     }
   }
 
-  std::size_t hex_string(std::size_t at) const {
-    for (; at < bytes_.size(); ++at) {
-      const char c = bytes_[at];
-      if (c == '>') return at + 1;
-      const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-      if (!hex && !is_pdf_space(c)) return kNowhere;
-    }
-    return kNowhere;
-  }
-
-  std::size_t literal_string(std::size_t at) const {
-    int open = 1;
-    for (; at < bytes_.size(); ++at) {
-      const char c = bytes_[at];
-      if (c == '\\') {
-        ++at;
-      } else if (c == '(') {
-        ++open;
-      } else if (c == ')' && --open == 0) {
-        return at + 1;
-      }
-    }
-    return kNowhere;
-  }
+  std::size_t hex_string(std::size_t at) const { return pdf_hex_string_end(bytes_, at); }
+  std::size_t literal_string(std::size_t at) const { return pdf_literal_string_end(bytes_, at); }
 
   std::string_view bytes_;
 };

@@ -63,6 +63,35 @@ inline std::optional<long long> whole_number(std::string_view word) {
   return n;
 }
 
+// Past the end of the hex string whose "<" is just before `at`; npos when it is
+// not closed or holds other than hex digits and white space.
+inline std::size_t pdf_hex_string_end(std::string_view bytes, std::size_t at) {
+  for (; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (c == '>') return at + 1;
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && !is_pdf_space(c)) return std::string_view::npos;
+  }
+  return std::string_view::npos;
+}
+
+// Past the end of the literal string whose "(" is just before `at`, its balanced
+// parentheses and escapes taken in; npos when it is not closed.
+inline std::size_t pdf_literal_string_end(std::string_view bytes, std::size_t at) {
+  int open = 1;
+  for (; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (c == '\\') {
+      ++at;
+    } else if (c == '(') {
+      ++open;
+    } else if (c == ')' && --open == 0) {
+      return at + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // Whether a word is a number, whole or not.
 inline bool is_pdf_number(std::string_view word) {
   if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);

@@ -55,17 +55,7 @@ std::vector<DocumentTail::Shared> shared_of(std::string_view bytes, const PdfObj
                                             const PdfValue* page) {
   std::vector<DocumentTail::Shared> shared;
   if (page == nullptr) return shared;
-  std::vector<PdfValue> candidates;
-  const PdfValue* resources = page->find("/Resources");
-  if (resources == nullptr) return shared;
-  if (resources->is_reference()) candidates.push_back(*resources);
-  const PdfValue* dictionary = objects.resolved(*resources);
-  const PdfValue* fonts = dictionary != nullptr ? dictionary->find("/Font") : nullptr;
-  if (fonts != nullptr) fonts = objects.resolved(*fonts);
-  if (fonts != nullptr && fonts->kind == PdfValue::Kind::kDictionary)
-    for (std::size_t i = 1; i < fonts->items.size(); i += 2)
-      if (fonts->items[i].is_reference()) candidates.push_back(fonts->items[i]);
-  for (const PdfValue& h : candidates) {
+  for (const PdfValue& h : shareable_objects(objects, *page)) {
     std::string form = form_in(bytes, objects.offsets(), h.id, h.generation);
     if (!form.empty() && shared.size() < kLargestShared)
       shared.push_back({h.id, h.generation, std::move(form)});

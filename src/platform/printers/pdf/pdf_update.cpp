@@ -126,22 +126,6 @@ class Form {
   std::string out_;
 };
 
-// The objects a page uses that a new page may share: its resource dictionary and
-// the fonts in it, where they are objects of their own.
-std::vector<PdfValue> resources_of(const PdfObjects& objects, const PdfValue& page) {
-  std::vector<PdfValue> found;
-  const PdfValue* resources = page.find("/Resources");
-  if (resources == nullptr) return found;
-  if (resources->is_reference()) found.push_back(*resources);
-  const PdfValue* dictionary = objects.resolved(*resources);
-  const PdfValue* fonts = dictionary != nullptr ? dictionary->find("/Font") : nullptr;
-  if (fonts != nullptr) fonts = objects.resolved(*fonts);
-  if (fonts == nullptr || fonts->kind != PdfValue::Kind::kDictionary) return found;
-  for (std::size_t i = 1; i < fonts->items.size(); i += 2)
-    if (fonts->items[i].is_reference()) found.push_back(fonts->items[i]);
-  return found;
-}
-
 // Where each object of the job goes in the document: written anew past the old
 // objects, or one the document or the job already has.
 class Placement {
@@ -238,7 +222,7 @@ class Placement {
   // What `page` uses that a later page may share, where it is in the document now.
   std::vector<DocumentTail::Shared> shared_of(const PdfValue& page) {
     std::vector<DocumentTail::Shared> shared;
-    for (const PdfValue& h : resources_of(job_, page)) {
+    for (const PdfValue& h : shareable_objects(job_, page)) {
       Og og = og_of(h);
       if (const auto a = alias_.find(og); a != alias_.end()) og = a->second;
       const auto placed = target_.find(og);
@@ -460,6 +444,20 @@ std::optional<DocumentTail> tail_from_bytes(std::string_view bytes) {
   }
   if (!in.at_end()) return std::nullopt;
   return tail;
+}
+
+std::vector<PdfValue> shareable_objects(const PdfObjects& objects, const PdfValue& page) {
+  std::vector<PdfValue> found;
+  const PdfValue* resources = page.find("/Resources");
+  if (resources == nullptr) return found;
+  if (resources->is_reference()) found.push_back(*resources);
+  const PdfValue* dictionary = objects.resolved(*resources);
+  const PdfValue* fonts = dictionary != nullptr ? dictionary->find("/Font") : nullptr;
+  if (fonts != nullptr) fonts = objects.resolved(*fonts);
+  if (fonts == nullptr || fonts->kind != PdfValue::Kind::kDictionary) return found;
+  for (std::size_t i = 1; i < fonts->items.size(); i += 2)
+    if (fonts->items[i].is_reference()) found.push_back(fonts->items[i]);
+  return found;
 }
 
 std::string form_in(std::string_view bytes, const std::map<std::pair<int, int>, long long>& offsets,

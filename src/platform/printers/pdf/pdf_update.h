@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/printers/pdf/document_path.h"
+#include "platform/printers/pdf/pdf_objects.h"
 
 // A job's pages added to a document as an incremental update.
 namespace ira::platform::printers::pdf {
@@ -62,6 +63,10 @@ std::string with_pages_added(const std::string& old, std::string_view job, const
 // The pages of `job` as a document of their own: added as above to a document
 // with an empty page tree, so that the next job can share their font.
 std::string first_document(std::string_view job, DocumentTail* after = nullptr);
+
+// The objects `page` uses that a new page may share: its resource dictionary and
+// the fonts in it, where they are objects of their own.
+std::vector<PdfValue> shareable_objects(const PdfObjects& objects, const PdfValue& page);
 
 // The form of the object `id` `generation` of the file `bytes`, its objects placed
 // at `offsets`: what DocumentTail::Shared keeps. Empty when it cannot be read.

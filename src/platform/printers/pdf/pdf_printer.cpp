@@ -105,11 +105,11 @@ std::string read_module_problem(const ReadModule& module) {
   return module_problem_of(kPdfReadModuleFile, "reading", module.problem);
 }
 
-// How long a text of the drawing module may be before it is asked for again.
+// How long a text of a module may be before it is asked for again.
 constexpr std::size_t kModuleTextRoom = 8192;
 
-// A text the drawing module copies out, asked for once (each call does the work
-// again: reading a document) unless it is longer than kModuleTextRoom.
+// A text a module copies out, asked for once (each call does the work again:
+// reading a document) unless it is longer than kModuleTextRoom.
 std::string module_text(const std::function<std::size_t(char*, std::size_t)>& copy) {
   std::string text(kModuleTextRoom, '\0');
   const std::size_t length = copy(text.data(), text.size());
@@ -160,8 +160,10 @@ std::string print_problem(const std::string& path, int error) {
   }
 }
 
-// The reading module's entry point, loaded when first called: what the job's
-// child reads a document with when no reading found what the job needs of it.
+// Reads the document at `path` in this child, as the reading module's entry point
+// does: by its syntax alone when it is one as this printer writes it, otherwise
+// with the reading module, loaded when first needed. The readiness check's
+// child reads with it, and the job's when no reading found what the job needs.
 std::size_t read_in_this_child(const char* path, char* text, std::size_t size, int tail_fd) {
   DocumentTail tail;
   std::string problem;

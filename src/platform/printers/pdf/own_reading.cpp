@@ -2,19 +2,11 @@
 // without loading a PDF library.
 #include "platform/printers/pdf/own_reading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/printers/pdf/document_path.h"
 #include "platform/printers/pdf/object_frames.h"
 #include "platform/printers/pdf/pdf_lexis.h"
 #include "platform/printers/pdf/pdf_objects.h"
@@ -131,32 +123,11 @@ bool read_own_tail(std::string_view bytes, DocumentTail& tail) {
 }
 
 bool own_document_problem(const std::string& path, DocumentTail& tail, std::string& problem) {
-  const DocumentFile where = document_file(path);
-  problem = where.problem;
-  if (!problem.empty()) return true;
-  // The last name is not followed again: a link put there since is not a document.
-  const int fd =
-      ::open(where.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno != ENOENT)
-      problem = errno == ELOOP ? path + " is not a regular file" : path + " cannot be read";
-    return true;
-  }
-  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd,
-                                                                [](const int* f) { ::close(*f); });
-  struct stat st {};
-  std::string bytes;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    problem = path + " is not a regular file";
-  } else if (static_cast<std::uint64_t>(st.st_size) > kLargestDocumentBytes) {
-    problem = too_large_problem(path);
-  } else if (!read_document_bytes(fd, bytes)) {
-    problem = path + " cannot be read";
-  } else if (!read_own_tail(bytes, tail)) {
-    return false;
-  } else {
-    tail.stamp = stamp_of(st);
-  }
+  DocumentBytes document;
+  problem = read_document_file(path, document);
+  if (!problem.empty() || !document.exists) return true;
+  if (!read_own_tail(document.bytes, tail)) return false;
+  tail.stamp = document.stamp;
   return true;
 }
 

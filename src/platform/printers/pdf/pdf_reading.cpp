@@ -2,15 +2,7 @@
 // cross-reference sections, trailer, page tree's root and what its last page uses.
 #include "platform/printers/pdf/pdf_reading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <qpdf/QPDF.hh>
-
-#include <cerrno>
-#include <cstdint>
-#include <memory>
 
 #include <map>
 #include <new>
@@ -155,29 +147,15 @@ bool can_take_pages(std::string_view bytes, DocumentTail* tail) {
 }
 
 std::string document_problem(const std::string& path, DocumentTail* tail) {
-  const DocumentFile where = document_file(path);
-  if (!where.problem.empty()) return where.problem;
-  // The last name is not followed again: a link put there since is not a document.
-  const int fd =
-      ::open(where.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    return errno == ELOOP ? path + " is not a regular file" : path + " cannot be read";
-  }
-  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd,
-                                                                [](const int* f) { ::close(*f); });
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return path + " is not a regular file";
-  if (static_cast<std::uint64_t>(st.st_size) > kLargestDocumentBytes)
-    return too_large_problem(path);
+  DocumentBytes document;
+  if (std::string problem = read_document_file(path, document); !problem.empty()) return problem;
+  if (!document.exists) return {};
   try {
-    std::string bytes;
-    if (!read_document_bytes(fd, bytes)) return path + " cannot be read";
-    if (!can_take_pages(bytes, tail)) return not_a_document_problem(path);
+    if (!can_take_pages(document.bytes, tail)) return not_a_document_problem(path);
   } catch (const std::bad_alloc&) {
     return too_big_to_read_problem(path);
   }
-  if (tail != nullptr) tail->stamp = stamp_of(st);
+  if (tail != nullptr) tail->stamp = document.stamp;
   return {};
 }
 

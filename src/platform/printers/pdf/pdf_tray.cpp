@@ -344,8 +344,29 @@ int append_to_document(const std::string& path, std::string_view job, int note_f
   return 0;
 }
 
-bool read_document_bytes(int fd, std::string& out) {
-  return read_file(fd, out);
+std::string read_document_file(const std::string& path, DocumentBytes& out) {
+  out = {};
+  const DocumentFile where = document_file(path);
+  if (!where.problem.empty()) return where.problem;
+  // The last name is not followed again: a link put there since is not a document.
+  const Fd fd(
+      ::open(where.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return {};
+    return errno == ELOOP ? path + " is not a regular file" : path + " cannot be read";
+  }
+  out.exists = true;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return path + " is not a regular file";
+  if (static_cast<std::uint64_t>(st.st_size) > kLargestDocumentBytes)
+    return too_large_problem(path);
+  try {
+    if (!read_file(fd.get(), out.bytes)) return path + " cannot be read";
+  } catch (const std::bad_alloc&) {
+    return too_big_to_read_problem(path);
+  }
+  out.stamp = stamp_of(st);
+  return {};
 }
 
 }  // namespace ira::platform::printers::pdf

@@ -34,8 +34,17 @@ int append_to_document(const std::string& path, std::string_view job, int note_f
                        const DocumentTail* tail = nullptr, DocumentReader reader = nullptr,
                        DocumentTail* after = nullptr);
 
-// Reads all of `fd` into `out`; false with errno set when it cannot.
-bool read_document_bytes(int fd, std::string& out);
+// The document at a path as read to see whether pages can be added to it.
+struct DocumentBytes {
+  bool exists = false;  // there is a file at the path
+  std::string bytes;
+  DocumentStamp stamp;
+};
+
+// Reads the document at `path` into `out`: empty, or why it is not one to read
+// (a link not followed, not a regular file, larger than kLargestDocumentBytes,
+// unreadable, too big for the memory allowed). Nothing there is no problem.
+std::string read_document_file(const std::string& path, DocumentBytes& out);
 
 // Writes the tail to `fd` (nothing when it is -1) for the printer to keep; a tail
 // that cannot be written is only not kept, and the next job reads the document.
